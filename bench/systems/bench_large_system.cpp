@@ -86,7 +86,7 @@
 #include "printing/PrintSurface.h"
 #include "printing/StampaInCorso.h"
 #include "printing/mStampa.h"
-#include "simulation/VoceQt.h"
+#include "simulation/VoceProcesso.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
 

@@ -74,14 +74,17 @@ Messaggio NonAperto(const DbSQLite& db, const QString& testo) {
   Messaggio m =
       Dialogo(testo, motivo::ConDettaglio(motivo::DatabaseNonAperto(db), db.Error ? Sql::ErrorLine(db) : QString()));
   // A file that is not there, when the data folder could not take it (the
-  // start could not copy it there), is one line of the folder's message.
-  if (!QFileInfo::exists(db.DatabaseFile))
+  // start could not copy it there), is one line of the folder's message, and
+  // so it is, when the install lacks it, of the message that says so.
+  if (!QFileInfo::exists(db.DatabaseFile)) {
+    m.mancante = QFileInfo(db.DatabaseFile).fileName();
     m.nellaCartella = testo == kArchivioNonAperto
                           ? QStringLiteral("l'archivio delle estrazioni non c'è: le estrazioni, le statistiche e i "
                                            "premi restano vuoti")
                           : "il " + userDB::NomeFile() +
                                 QStringLiteral(" non c'è: non si possono salvare sistemi, algoritmi né impostazioni "
                                                "di stampa");
+  }
   return m;
 }
 
@@ -453,7 +456,7 @@ void Ripristina(DbSQLite& db, const QString& cartella, Guasto guasto, const QStr
   if (!messo) {
     // Everything back as it was: the next start tries again.
     if (spostato) QDir().rename(cartella + daParte, percorso);
-    const QString perche = errore ? " (" + motivo::DelSistema(errore) + ")" : QString();
+    const QString perche = errore ? " (" + motivo::DelSistema(errore, percorso) + ")" : QString();
     Log::Write("wMain.Open - archivio non utilizzabile non sostituito: " + percorso + perche);
     e.messaggi << Dialogo(nonRipristinato,
                           mostrato + inPiu + lasciato +
@@ -520,8 +523,9 @@ bool CopiaVuoto(DbSQLite& user, const QString& spedito, QString* perche = nullpt
   int errore = 0;
   const bool copiato = QFileInfo::exists(spedito) &&
                        STARTUP::CopyThroughTemporary(spedito, user.pathDbUser, STARTUP::Durata::Durevole, &errore);
-  if (perche) *perche = errore ? " (" + motivo::DelSistema(errore) + ")" : QString();
-  if (errore) Log::Write("wMain.Open - copia non riuscita (" + motivo::DelSistema(errore) + "): " + user.pathDbUser);
+  const QString detto = errore ? motivo::DelSistema(errore, user.pathDbUser) : QString();
+  if (perche) *perche = errore ? " (" + detto + ")" : QString();
+  if (errore) Log::Write("wMain.Open - copia non riuscita (" + detto + "): " + user.pathDbUser);
   ConnectLogging(user);
   return copiato && user.IsConnected() && userDB::TabelleUtentePresenti(user) == userDB::TabelleUtente().size();
 }
@@ -814,11 +818,16 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
   if (dovuta) {
     Log::Write("bSovrascriviDB: SI");
     db.Close();
+    // (An archive not there has no "before" to stay: the copy was to make it.)
+    const bool cEra = QFileInfo::exists(db.pathDb);
     int errore = 0;
     e.sostituito = STARTUP::CopyThroughTemporary(riferimento, db.pathDb, STARTUP::Durata::Durevole, &errore);
-    if (!e.sostituito)
-      Log::Write("wMain.Open - archivio non sostituito, resta quello di prima (" + motivo::DelSistema(errore) +
-                 "): " + db.pathDb);
+    if (!e.sostituito) {
+      const QString perche = errore ? motivo::DelSistema(errore, db.pathDb) : QStringLiteral("motivo sconosciuto");
+      Log::Write((cEra ? "wMain.Open - archivio non sostituito, resta quello di prima ("
+                       : "wMain.Open - archivio non creato dalla copia di riferimento, non c'è (") +
+                 perche + "): " + db.pathDb);
+    }
     ConnectLogging(db);
   }
 

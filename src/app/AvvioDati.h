@@ -46,6 +46,10 @@ struct Messaggio {
   // made it lists) is still said, with this explanation (without the folder)
   // in place of its own; empty: it is not said.
   QString seCartellaDetta = {};
+  // With nellaCartella, the name of the data folder's file it says is not
+  // there ("Quintora.s3db"): a line of the message of the files the install
+  // lacks, when the install lacks that one.
+  QString mancante = {};
   bool operator==(const Messaggio&) const = default;
 };
 

@@ -82,12 +82,10 @@ QString PercheNonCreata(int errore, const QString& cartella) {
       return QStringLiteral("non ha il permesso di scrivere nella cartella che la deve contenere");
     case EROFS:
       return QStringLiteral("il disco che la deve contenere è montato in sola lettura");
-    case ENOSPC:
-      return motivo::SpazioEsaurito(cartella);
     case EDQUOT:
-      return QStringLiteral("il disco è pieno");
+      return QStringLiteral("la quota di spazio sul disco concessa a questo utente è esaurita");
     default:
-      return errore ? motivo::DelSistema(errore) : QStringLiteral("motivo sconosciuto");
+      return errore ? motivo::DelSistema(errore, cartella) : QStringLiteral("motivo sconosciuto");
   }
 }
 
@@ -126,6 +124,73 @@ QString RimedioNonCreata(int errore, const QString& cartella, bool minuscolo) {
   return fare + QStringLiteral(" e riavvia il programma");
 }
 
+// What the next start makes by itself once the fault is mended, after the
+// remedy: the files missing, the ones that stayed as an earlier start left
+// them; nothing (a full stop) when there are none.
+QString DaSe(const QList<STARTUP::NonCopiato>& nonCopiati) {
+  const bool rimasti = std::any_of(nonCopiati.begin(), nonCopiati.end(),
+                                   [](const STARTUP::NonCopiato& n) { return n.restaQuelloDiPrima; });
+  const bool mancano = std::any_of(nonCopiati.begin(), nonCopiati.end(),
+                                   [](const STARTUP::NonCopiato& n) { return !n.restaQuelloDiPrima; });
+  if (mancano && rimasti)
+    return QStringLiteral(": i file che mancano e quelli rimasti come prima vengono copiati da sé.");
+  if (mancano) return QStringLiteral(": i file che mancano vengono copiati da sé.");
+  if (rimasti) return QStringLiteral(": i file rimasti come prima vengono copiati di nuovo da sé.");
+  return QStringLiteral(".");
+}
+
+// The files the install lacks (or does not let read), as a line of a
+// message: "Il programma installato non ha ... nella sua cartella ...: non
+// è stato possibile copiarli nella cartella dei dati."; empty when none.
+QString RigaProgramma(const QList<STARTUP::NonCopiato>& mancanti) {
+  QStringList assenti, illeggibili;
+  QString cartella;
+  for (const STARTUP::NonCopiato& n : mancanti) {
+    if (cartella.isEmpty()) cartella = QDir::toNativeSeparators(QFileInfo(n.sorgente).absolutePath());
+    if (n.errore == ENOENT) assenti << Descrizione(n.nome, QString());
+    else illeggibili << Descrizione(n.nome, n.errore ? motivo::DelSistema(n.errore) : QString());
+  }
+  if (assenti.isEmpty() && illeggibili.isEmpty()) return {};
+  QString riga = QStringLiteral("Il programma installato ");
+  if (!assenti.isEmpty()) riga += QStringLiteral("non ha ") + Elenco(assenti);
+  if (!illeggibili.isEmpty())
+    riga += (assenti.isEmpty() ? QString() : QStringLiteral(" e ")) + QStringLiteral("non lascia leggere ") +
+            Elenco(illeggibili);
+  return riga + QStringLiteral(" nella sua cartella ") + cartella +
+         (mancanti.size() == 1 ? QStringLiteral(": non è stato possibile copiarlo nella cartella dei dati.")
+                               : QStringLiteral(": non è stato possibile copiarli nella cartella dei dati."));
+}
+
+// The files the install lacks that are still missing in the data folder
+// as the start says it: the archive's opening makes one from the reference
+// copy, when there is one.
+QList<STARTUP::NonCopiato> AncoraMancanti(const GuastoCartella& g) {
+  QList<STARTUP::NonCopiato> out;
+  for (const STARTUP::NonCopiato& n : g.mancantiNelProgramma)
+    if (!QFileInfo::exists(g.cartella + n.nome)) out << n;
+  return out;
+}
+
+// What a missing reference copy takes away (no message of the start says
+// it).
+const QString kSenzaRiferimento = QStringLiteral(
+    "la copia di riferimento dell'archivio non c'è: un archivio danneggiato o incompleto non si può rimettere a "
+    "posto con essa");
+
+// The rest of a message of the folder after its lines: what the fault does
+// (`effetti`, and a reference copy the install lacks), then what to do.
+QString ConEffetti(QString spiegazione, const GuastoCartella& g, QStringList effetti, const QString& rimedio) {
+  for (const STARTUP::NonCopiato& n : AncoraMancanti(g))
+    if (n.nome == QLatin1String("Quintora_ini.s3db") && !effetti.contains(kSenzaRiferimento))
+      effetti << kSenzaRiferimento;
+  if (!effetti.isEmpty()) {
+    spiegazione += QStringLiteral("\n\nPer questo:");
+    for (int i = 0; i < effetti.size(); ++i)
+      spiegazione += QStringLiteral("\n- ") + effetti[i] + (i + 1 < effetti.size() ? u';' : u'.');
+  }
+  return spiegazione + QStringLiteral("\n\n") + rimedio;
+}
+
 }  // namespace
 
 GuastoCartella::Tipo TipoDi(int errore) {
@@ -157,9 +222,21 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
   // new one for its size), not where nothing can be written there at all.
   QList<STARTUP::NonCopiato> nonRinnovati;
   for (const STARTUP::NonCopiato& n : nonCopiati) {
-    if (n.dalProgramma) continue;
+    const bool manca = !n.restaQuelloDiPrima && !QFileInfo::exists(cartellaDati + n.nome);
+    if (n.dalProgramma) {
+      // The install's fault: the one there, if any, stays (logged by the copy).
+      if (manca && n.nome != QLatin1String("QNT_128.png")) g.mancantiNelProgramma << n;
+      continue;
+    }
     if (n.restaQuelloDiPrima) nonRinnovati << n;
-    else if (!QFileInfo::exists(cartellaDati + n.nome)) g.nonCopiati << n;
+    else if (manca) g.nonCopiati << n;
+  }
+  if (!g.mancantiNelProgramma.isEmpty()) {
+    QStringList nomi;
+    for (const STARTUP::NonCopiato& n : g.mancantiNelProgramma) nomi << n.sorgente;
+    Log::Write(QStringLiteral("App - il programma installato non ha i file (o non si leggono), che mancano nella "
+                              "cartella dei dati: ") +
+               nomi.join(QStringLiteral(", ")));
   }
   g.libero = motivo::SpazioLibero(cartellaDati + QStringLiteral("Quintora.s3db"));
   if (erroreCartella != 0) {
@@ -172,6 +249,9 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
   } else if (const int prova = ProvaScrittura(cartellaDati); prova != 0) {
     g.tipo = TipoDi(prova);
     g.errore = prova;
+    // A disk without room (or inodes) for one more file refused the new
+    // copies for that: the old ones that stay are said as on a full disk.
+    if (g.tipo == GuastoCartella::Tipo::Pieno) g.nonCopiati += nonRinnovati;
   } else {
     // The folder takes a new file: a copy refused all the same was refused
     // for its size (a full disk) or by the disk itself.
@@ -192,9 +272,7 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
     g.tipo = GuastoCartella::Tipo::SenzaInode;
   if (g)
     Log::Write(QStringLiteral("App - la cartella dei dati non prende i file (") +
-               (g.tipo == GuastoCartella::Tipo::SenzaInode ? motivo::SpazioEsaurito(cartellaDati + u'x')
-                : g.errore                               ? motivo::DelSistema(g.errore)
-                                                         : QStringLiteral("motivo sconosciuto")) +
+               (g.errore ? motivo::DelSistema(g.errore, cartellaDati + u'x') : QStringLiteral("motivo sconosciuto")) +
                QStringLiteral("; file non copiati: %1): ").arg(g.nonCopiati.size()) + cartellaDati);
   return g;
 }
@@ -208,8 +286,7 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
     case Tipo::NonCreata:
       testo = QStringLiteral("La cartella dei dati non si può creare.");
       perche = QStringLiteral("Il programma non ha potuto crearla: ") + PercheNonCreata(g.errore, g.cartella) + u'.';
-      rimedio = RimedioNonCreata(g.errore, g.cartella, false) +
-                QStringLiteral(": i file che mancano vengono copiati da sé.");
+      rimedio = RimedioNonCreata(g.errore, g.cartella, false) + DaSe(g.nonCopiati);
       break;
     case Tipo::SolaLettura:
       testo = QStringLiteral("La cartella dei dati si può solo leggere.");
@@ -225,13 +302,19 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
                                "programma.");
       break;
     case Tipo::Pieno:
-      testo = QStringLiteral("Il disco della cartella dei dati è pieno.");
-      perche = g.errore == EDQUOT ? QStringLiteral("La quota di spazio sul disco concessa a questo utente è esaurita")
-                                  : QStringLiteral("Sul disco che la contiene non c'è abbastanza spazio");
-      if (g.libero >= 0) perche += QStringLiteral(" (liberi: %1)").arg(Dimensione(g.libero));
-      perche += u'.';
-      rimedio = QStringLiteral("Libera spazio sul disco e riavvia il programma: i file che mancano vengono copiati da "
-                               "sé.");
+      // Full only when it is: a copy refused for its size leaves the disk
+      // with the room it had, less than the copy needed.
+      if (g.errore == EDQUOT) testo = QStringLiteral("Lo spazio sul disco concesso a questo utente è esaurito.");
+      else if (motivo::Pieno(g.libero)) testo = QStringLiteral("Il disco della cartella dei dati è pieno.");
+      else testo = QStringLiteral("Sul disco della cartella dei dati non c'è abbastanza spazio.");
+      if (g.errore == EDQUOT)
+        perche = QStringLiteral("La quota di spazio sul disco concessa a questo utente è esaurita") +
+                 (g.libero >= 0 ? QStringLiteral(" (liberi: %1)").arg(Dimensione(g.libero)) : QString()) + u'.';
+      else
+        perche = g.libero >= 0
+                     ? QStringLiteral("Sul disco che la contiene restano liberi %1.").arg(Dimensione(g.libero))
+                     : QStringLiteral("Sul disco che la contiene non c'è abbastanza spazio.");
+      rimedio = QStringLiteral("Libera spazio sul disco e riavvia il programma") + DaSe(g.nonCopiati);
       break;
     case Tipo::SenzaInode:
       testo = QStringLiteral("Il disco della cartella dei dati non può contenere altri file.");
@@ -240,7 +323,8 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
       if (g.libero > 0) perche += QStringLiteral(", anche se ha ancora %1 liberi").arg(Dimensione(g.libero));
       perche += u'.';
       rimedio = QStringLiteral("Togli dal disco i file che non servono (conta il loro numero, non la loro dimensione) "
-                               "e riavvia il programma: i file che mancano vengono copiati da sé.");
+                               "e riavvia il programma") +
+                DaSe(g.nonCopiati);
       break;
     case Tipo::Altro:
       testo = QStringLiteral("La cartella dei dati non si può scrivere.");
@@ -268,17 +352,35 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
       spiegazione += QStringLiteral(": servono %1").arg(Dimensione(servono));
     spiegazione += u'.';
   }
-  if (!effetti.isEmpty()) {
-    spiegazione += QStringLiteral("\n\nPer questo:");
-    for (int i = 0; i < effetti.size(); ++i)
-      spiegazione += QStringLiteral("\n- ") + effetti[i] + (i + 1 < effetti.size() ? u';' : u'.');
+  if (const QString programma = RigaProgramma(AncoraMancanti(g)); !programma.isEmpty()) {
+    spiegazione += u'\n' + programma;
+    rimedio += QStringLiteral("\nReinstalla il programma per avere i file che il programma installato non ha.");
   }
-  spiegazione += QStringLiteral("\n\n") + rimedio;
-  return {QStringLiteral("Quintora"), testo, spiegazione};
+  return {QStringLiteral("Quintora"), testo, ConEffetti(spiegazione, g, effetti, rimedio)};
+}
+
+Messaggio MessaggioProgramma(const GuastoCartella& g, const QStringList& effetti) {
+  const QString riga = RigaProgramma(AncoraMancanti(g));
+  if (riga.isEmpty()) return {};
+  const QString spiegazione = QDir::toNativeSeparators(QDir::cleanPath(g.cartella)) + u'\n' + riga;
+  return {QStringLiteral("Quintora"), QStringLiteral("Il programma installato è incompleto."),
+          ConEffetti(spiegazione, g, effetti,
+                     QStringLiteral("Reinstalla il programma e riavvialo: i file che mancano vengono copiati da "
+                                    "sé."))};
 }
 
 QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
   using Tipo = GuastoCartella::Tipo;
+  const auto delProgramma = std::find_if(g.mancantiNelProgramma.begin(), g.mancantiNelProgramma.end(),
+                                         [&nome](const STARTUP::NonCopiato& c) { return c.nome == nome; });
+  if (delProgramma != g.mancantiNelProgramma.end())
+    return Nome(nome) + QStringLiteral(" non c'è: il programma installato ") +
+           (delProgramma->errore == ENOENT ? QStringLiteral("non ha il file da copiare nella cartella dei dati (")
+                                           : QStringLiteral("non lascia leggere il file da copiare nella cartella "
+                                                            "dei dati (") +
+                                                 motivo::DelSistema(delProgramma->errore) + QStringLiteral(": ")) +
+           QDir::toNativeSeparators(delProgramma->sorgente) +
+           QStringLiteral("): reinstalla il programma e riavvialo");
   const auto n = std::find_if(g.nonCopiati.begin(), g.nonCopiati.end(),
                               [&nome](const STARTUP::NonCopiato& c) {
                                 return c.nome == nome && !c.restaQuelloDiPrima;
@@ -303,7 +405,8 @@ QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
       break;
     case Tipo::Pieno:
       perche = g.errore == EDQUOT ? QStringLiteral("la quota di spazio sul disco concessa a questo utente è esaurita")
-                                  : QStringLiteral("il disco è pieno");
+               : motivo::Pieno(g.libero) ? QStringLiteral("il disco è pieno")
+                                         : QStringLiteral("sul disco non c'è abbastanza spazio");
       cosaFare = QStringLiteral("libera spazio sul disco e riavvia il programma");
       break;
     case Tipo::SenzaInode:
@@ -322,11 +425,18 @@ QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
 }
 
 QList<Messaggio> UnMessaggioPerLaCartella(const GuastoCartella& g, const QList<Messaggio>& messaggi) {
-  if (!g) return messaggi;
+  const QList<STARTUP::NonCopiato> mancanti = AncoraMancanti(g);
+  if (!g && mancanti.isEmpty()) return messaggi;
+  // Without a fault of the folder, only what says that a file the install
+  // lacks is not there goes into the message that says so.
+  auto dellInstallazione = [&mancanti](const Messaggio& m) {
+    return std::any_of(mancanti.begin(), mancanti.end(),
+                       [&m](const STARTUP::NonCopiato& n) { return n.nome == m.mancante; });
+  };
   QStringList effetti;
   QList<Messaggio> altri;
   for (const Messaggio& m : messaggi) {
-    if (m.nellaCartella.isEmpty()) {
+    if (m.nellaCartella.isEmpty() || (!g && !dellInstallazione(m))) {
       altri << m;
       continue;
     }
@@ -339,7 +449,7 @@ QList<Messaggio> UnMessaggioPerLaCartella(const GuastoCartella& g, const QList<M
     resta.seCartellaDetta.clear();
     altri << resta;
   }
-  return QList<Messaggio>{MessaggioCartella(g, effetti)} + altri;
+  return QList<Messaggio>{g ? MessaggioCartella(g, effetti) : MessaggioProgramma(g, effetti)} + altri;
 }
 
 }  // namespace avvio

@@ -37,8 +37,17 @@ struct GuastoCartella {
   QList<STARTUP::NonCopiato> nonCopiati;
   // Bytes free on its disk when it was looked at (-1: unknown).
   qint64 libero = -1;
+  // The shipped files missing in the folder because the install lacks them
+  // (or cannot be read there), whose absence the program feels: the
+  // archive, its reference copy, the user database (not the icon, which
+  // nothing opens there).
+  QList<STARTUP::NonCopiato> mancantiNelProgramma;
 
+  // A fault of the folder itself.
   explicit operator bool() const { return tipo != Tipo::Nessuno; }
+  // Something for the start to say: a fault of the folder, or files the
+  // install lacks.
+  bool DaDire() const { return tipo != Tipo::Nessuno || !mancantiNelProgramma.isEmpty(); }
 };
 
 // The data folder `cartellaDati` ("/" at the end) as the start finds it,
@@ -59,17 +68,24 @@ GuastoCartella::Tipo TipoDi(int errore);
 // messages it takes the place of, in their order.
 Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti);
 
+// The one message of the files the install lacks (g.mancantiNelProgramma)
+// that are still missing in the data folder, where the folder has no fault
+// of its own: `effetti` as for MessaggioCartella. Empty when none is.
+Messaggio MessaggioProgramma(const GuastoCartella& g, const QStringList& effetti);
+
 // Why the shipped file `nome` is not in the data folder for the folder's
-// fault `g`, and what to do, as a refusal says it after "Causa: " ("il file
-// dei sistemi salvati ... non c'è: ..."; lower case, no full stop); empty
-// when the fault kept no such file away.
+// fault `g` (or because the install lacks it), and what to do, as a refusal
+// says it after "Causa: " ("il file dei sistemi salvati ... non c'è: ...";
+// lower case, no full stop); empty when neither kept such a file away.
 QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome);
 
 // The start's messages with the folder's fault said once, first: the
 // messages that only say what that fault does to a file become a line of it
 // (one that says more, such as the list of the writes not made, stays, with
-// its explanation without the folder). Without a fault, the messages as they
-// are.
+// its explanation without the folder). Without a fault of the folder, the
+// files the install lacks, still missing, are said so, first, with the
+// messages that say one of them is not there as its lines
+// (Messaggio::mancante); without those either, the messages as they are.
 QList<Messaggio> UnMessaggioPerLaCartella(const GuastoCartella& g, const QList<Messaggio>& messaggi);
 
 }  // namespace avvio

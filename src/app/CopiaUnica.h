@@ -1,62 +1,36 @@
 #pragma once
-// One copy of the program per data folder, whatever its build, path or
-// version. The folder's lock decides: a start opens the folder's files only
-// while it holds a lock of the folder, and a lock held by anything (another
-// copy, another program, another user's process, a process this one cannot
-// see) means the folder is in use.
+// One copy of the program per data folder, whatever its build, path,
+// environment or version. The folder's lock decides: a start opens the
+// folder's files only while it holds a lock of the folder, and a lock held
+// by anything (another copy, another program, another user's process, a
+// process this one cannot see) means the folder is in use.
 //
-// The lock is a lock of the system (flock) on the lock file, Quintora.lock,
-// readable by its owner only, held as long as the copy runs, with its process
-// number written in it. The file is never deleted: the system drops the lock
-// the moment its holder ends, however it ends (SIGKILL, a crash, a power
-// cut), so a copy that ended without a word leaves nothing to force: the next
-// start simply takes the lock. (A copy that ends as it should empties the
-// file first; one that finds a process number in it says in the log what it
-// was.) Beside it every start holds a lock of the folder's own in this
-// user's runtime and state folders, named by the folder's identity (its
-// device, inode and birth time), a file taken away as the copy ends (one a
-// start opened meanwhile is known by its name leading elsewhere once it is
-// locked, and tried again): where Quintora.lock cannot be used (a folder in its
-// place, a read-only or full disk, a file system without locks) that lock
-// still keeps a second copy out, and every path to one folder (a link, a
-// bind mount, another mount namespace) meets the same locks.
+// The locks are locks of the system (flock), taken before anything else:
+// first on the data folder itself (its directory, opened to be read: no file
+// of its own, no permission to write, the same for every path and every
+// environment that reaches the folder: a link, a bind mount, another mount
+// namespace, another HOME or XDG folder), then on the lock file Quintora.lock
+// in it (readable by its owner only, its process number written in it), which
+// the builds before the folder's own lock take. A build just before this one
+// also kept a lock of the folder in the user's runtime and state folders:
+// one held there keeps a start out too, and those nobody holds are taken
+// away by the copy. Neither is ever deleted while held: the system drops a
+// lock the moment its holder ends, however it ends (SIGKILL, a crash, a power
+// cut), so a copy that ended without a word leaves nothing to force.
 //
-// The channel is a local socket named after the folder's identity and the
-// user, in Linux's abstract namespace (nothing is left on the disk by a copy
-// killed). It has a few names (kCanali), tried in their order: a copy listens
-// on the first one nobody else holds, so that another program on the first
-// name keeps no later start from finding it. A copy also listens on a name
-// made from the folder's path, as the builds before this one named the
-// channel, so that a start of such a build finds it too. A thread of the
-// copy's own answers, at once, whoever of this user asks on it who it is
-// ("chi", with a challenge of the asker's), so that a copy whose window is
-// busy is known as a copy all the same; bringing the window forward is the
-// window's thread's. The gate is the peer's credentials: only a process of
-// this user is answered or believed. The answer (the challenge hashed with
-// the channel's name) proves only that the other end speaks this program's
-// requests on this folder's channel: it is no secret, and any program of this
-// user could compute it.
+// Then the channel (Canale.h): whoever holds a lock is asked where it
+// listens, and a copy answering there (of any build, with or without the
+// locks this build knows) is asked to bring its window forward, before any
+// file is opened. Who holds a lock is asked of the system (Titolare.h);
+// one that cannot be asked keeps the start out with one message naming it
+// as the system shows it, the file or folder it holds, and what to do,
+// claiming nothing it cannot know. The rule that joins them is
+// DecisioneCopia.h. A start that is not the copy changes nothing in the data
+// folder.
 //
-// A start first asks the channel: a copy that answers there holds the
-// folder, and the start asks it to bring its window forward, and ends.
-// Otherwise it takes the first free name of the channel (two starts of the
-// same moment cannot both take it: the second finds the first there), and
-// then the locks. Who holds a lock it cannot take is asked of the system, on
-// every file system (/proc/locks, and the open files of the processes, through
-// whatever mount they opened it): a holder that listens on the channel
-// without answering as this build does (an older build, a copy stopped) is
-// asked all the same; one that cannot be asked (nowhere on the channel: in
-// another network namespace, say; another user's process; a process this one
-// cannot see) keeps the start out too: the start ends with one message that
-// names the holder as the system shows it (its process, program file and
-// user, or that it cannot be seen from here) and what to do, claiming
-// nothing it cannot know. A start that is not the copy changes nothing in
-// the data folder.
-//
-// Only where no lock at all can be held (neither Quintora.lock nor one of
-// the folder's own elsewhere) does the program run without one, saying so.
-// Another program on the channel, with the lock free, never keeps a start
-// out.
+// Only where no lock at all can be held (neither the folder's nor
+// Quintora.lock) does the program run without one, saying so. Another
+// program on the channel, with the lock free, never keeps a start out.
 
 #include <QByteArray>
 #include <QString>
@@ -66,36 +40,41 @@
 #include <utility>
 #include <vector>
 
+#include "Canale.h"
+
 class QObject;
+
+namespace decisione {
+struct Blocchi;
+}
 
 class CopiaUnica {
  public:
   // The lock file in the data folder.
   static constexpr const char* kNomeBlocco = "Quintora.lock";
   // How many names the folder's channel has.
-  static constexpr int kCanali = 4;
+  static constexpr int kCanali = canale::kNomi;
   // How long a later start waits for the copy that holds the folder to
   // answer (it may still be starting, its window's thread busy).
   static constexpr int kAttesaRispostaMs = 15000;
   // How long a start waits for whoever listens on a name of the channel to
-  // say who it is (a copy's own thread answers at once), and for the holder
-  // of a lock that cannot be seen (a copy killed a moment ago is ending) to
-  // let it go.
-  static constexpr int kAttesaIdentitaMs = 1000;
+  // say who it is (a copy's own thread answers at once).
+  static constexpr int kAttesaIdentitaMs = canale::kAttesaIdentitaMs;
+  // How long a start waits for the holder of a lock to show up on the
+  // channel (a copy listens a moment after it takes the lock), or to let it
+  // go (a copy killed a moment ago is ending).
   static constexpr int kAttesaAscoltoMs = 2000;
-  // At most this many later starts are read at once, and this many wait for
-  // the window's answer; beyond them a start is told to ask again.
-  static constexpr int kRichiesteInsieme = 32;
-  static constexpr int kRichiesteInCoda = 16;
+  static constexpr int kRichiesteInsieme = canale::kRichiesteInsieme;
+  static constexpr int kRichiesteInCoda = canale::kRichiesteInCoda;
   // At most this much of the lock file is read (a process number).
   static constexpr int kMassimoLetto = 64;
 
   enum class Esito {
-    // This copy holds the folder: Quintora.lock, or, where that cannot be
-    // used (MotivoSenzaBlocco says why), the folder's own lock elsewhere
-    // (Riserva).
+    // This copy holds the folder: by its own lock and Quintora.lock, or by
+    // one of them where the other cannot be used (MotivoSenzaBlocco says
+    // why Quintora.lock cannot).
     Prima,
-    // Another copy, or whatever holds the lock and listens on the channel,
+    // A copy on the channel, or whatever holds the lock and listens there,
     // is to be asked (AltroProcesso, AltraVerificata).
     AltraCopia,
     // No lock at all could be held (MotivoSenzaBlocco): the program runs
@@ -109,7 +88,7 @@ class CopiaUnica {
   // For the data folder `cartellaDati` ("/" at the end), made when missing.
   explicit CopiaUnica(const QString& cartellaDati);
   // Holding the lock, the file is emptied (the copy ended as it should) and
-  // the lock let go; the file stays.
+  // the locks let go; the file stays.
   ~CopiaUnica();
   CopiaUnica(const CopiaUnica&) = delete;
   CopiaUnica& operator=(const CopiaUnica&) = delete;
@@ -129,17 +108,19 @@ class CopiaUnica {
   // unknown (out of sight).
   qint64 AltroProcesso() const { return altroProcesso_; }
   // Whether the process asked answered as Quintora on this folder does (a
-  // copy of this build or of a later one, or of the build just before):
-  // only then is it said to be a copy.
+  // copy of this build or of a later one, or of the builds before): only
+  // then is it said to be a copy.
   bool AltraVerificata() const { return verificata_; }
   // The program that process runs, as the system names it (empty when it
   // cannot be told).
   QString ProgrammaAltro() const;
-  // Why Quintora.lock could not be used (Prima with Riserva, SenzaBlocco),
-  // as the player reads it after the file's name: "al suo posto c'è una
-  // cartella", ...; for InUso, who holds the lock, as it follows "quel file è
-  // tenuto ": "dal processo 4242 (/usr/bin/python3), che ..."; empty
-  // otherwise.
+  // Whether that process was seen stopped (it answers nothing until it is
+  // continued).
+  bool AltroFermo() const { return fermo_; }
+  // Why Quintora.lock could not be used (Prima, SenzaBlocco), as the player
+  // reads it after the file's name: "al suo posto c'è una cartella", ...;
+  // for InUso, who holds the lock, as it follows "è tenuto ": "dal processo
+  // 4242 (/usr/bin/python3), che ..."; empty otherwise.
   const QString& MotivoSenzaBlocco() const { return motivo_; }
   // What the player can do about it ("Togli o rinomina quella cartella: ...").
   const QString& Rimedio() const { return rimedio_; }
@@ -154,26 +135,28 @@ class CopiaUnica {
   const QString& Cartella() const { return cartella_; }
   // The lock file's path.
   QString FileBlocco() const;
-  // The folder's own lock held elsewhere when Quintora.lock could not be
-  // used (Prima); empty otherwise.
-  const QString& Riserva() const { return riserva_; }
-  // The lock file found held (InUso): Quintora.lock, or the folder's own
-  // lock elsewhere.
+  // This copy holds the folder by the folder's own lock alone, Quintora.lock
+  // being of no use (Prima).
+  bool SoloConLaCartella() const { return soloCartella_; }
+  // What was found held (InUso): the data folder itself, Quintora.lock, or
+  // the lock an older build kept of the folder elsewhere.
   const QString& FileTenuto() const { return fileTenuto_; }
+  // Whether that is the data folder itself.
+  bool CartellaTenuta() const { return fileTenuto_ == cartella_; }
   // Whether the holder of the lock cannot be seen from here (InUso).
   bool FuoriVista() const { return fuoriVista_; }
 
   // What the process asked to show its window answered: shown (in front,
   // or marked as wanting attention, as the desktop allows), ending (it is
   // closing: the folder is free soon), or nothing (no answer within
-  // `attesaMs`: it may be stuck, or still starting). NonCapisce: it holds the
-  // lock and listens on the channel, but answers as no build of this one
-  // would: it cannot be asked (InUso says who it is). Libera: it ended
-  // meanwhile, and this copy holds the folder now. NonUnaCopia: the lock is
-  // free and no lock at all can be held now (SenzaBlocco). InUso: the lock is
-  // now held by something that cannot be asked. Interrotta: a request from
-  // outside to end came meanwhile. After Nessuna and NonCapisce,
-  // MotivoSenzaBlocco and Rimedio say the holder as for InUso.
+  // `attesaMs`: it may be stuck, stopped, or still starting). NonCapisce: it
+  // holds the lock and listens on the channel, but answers as no build of
+  // this one would: it cannot be asked (InUso says who it is). Libera: it
+  // ended meanwhile, and this copy holds the folder now. NonUnaCopia: the
+  // lock is free and no lock at all can be held now (SenzaBlocco). InUso: the
+  // lock is now held by something that cannot be asked. Interrotta: a
+  // request from outside to end came meanwhile. After Nessuna and
+  // NonCapisce, MotivoSenzaBlocco and Rimedio say the holder as for InUso.
   enum class Risposta { Mostrata, InChiusura, Nessuna, NonCapisce, Libera, NonUnaCopia, InUso, Interrotta };
   Risposta ChiediDiMostrarsi(int attesaMs = kAttesaRispostaMs);
   // Waits up to `attesaMs` for the copy that holds the folder to end, then
@@ -181,15 +164,7 @@ class CopiaUnica {
   // SenzaBlocco).
   bool AttendiEPrendi(int attesaMs);
 
-  // What a later start asks with: its process, and what its launcher gave
-  // it to bring a window forward with (DESKTOP_STARTUP_ID under X,
-  // XDG_ACTIVATION_TOKEN under Wayland; empty when none: started from a
-  // terminal, say).
-  struct Richiesta {
-    qint64 processo = 0;
-    QByteArray idAvvio;
-    QByteArray gettone;
-  };
+  using Richiesta = canale::Richiesta;
   // The later starts' requests are answered from now on, on the thread of
   // `owner` (the window's): `mostra` brings the window forward and returns
   // true, or false when the program is ending. A start of any build run by
@@ -200,51 +175,44 @@ class CopiaUnica {
   bool Ascolta(QObject* owner, std::function<bool(const Richiesta&)> mostra);
 
   // The channel's name for a data folder: the same for every start of one
-  // user on one folder, however the folder is reached (a link, "..", a bind
-  // mount), once the folder is there; its `quale`-th name (0: the first).
-  static QByteArray NomeCanale(const QString& cartellaDati, int quale = 0);
-  // The name the builds before this one gave the channel, from the folder's
-  // path: a copy listens on one of them too.
-  static QByteArray NomeCanaleStorico(const QString& cartellaDati, int quale = 0);
-  // Where the folder's own locks are kept for this user (a folder of the
-  // runtime and one of the state folder, those that can be used), and the
-  // name of the folder's lock in them; empty when the folder is not there.
-  static QStringList FileRiserva(const QString& cartellaDati);
-
-  class Ascoltatore;
+  // user on one folder, however the folder is reached; its `quale`-th name.
+  static QByteArray NomeCanale(const QString& cartellaDati, int quale = 0) {
+    return canale::Nome(cartellaDati, quale);
+  }
+  // The name the builds before the folder's identity gave the channel: a
+  // copy listens on one of them too.
+  static QByteArray NomeCanaleStorico(const QString& cartellaDati, int quale = 0) {
+    return canale::NomeStorico(cartellaDati, quale);
+  }
+  // Where the build just before this one kept its lock of the folder for
+  // this user (in the runtime and state folders, those that are there).
+  static QStringList FileVecchiaRiserva(const QString& cartellaDati);
 
  private:
-  // One try at the locks: taken (this copy holds the folder now), held by
-  // another (processoTitolare_ says who: 0 when nobody this process can see;
-  // fileTenuto_ which), or not to be had (motivo_ says why).
+  // One lock: taken (into blocchi_), held by another (titolare_ says who: 0
+  // when nobody this process can see), or not to be had (`motivo` says why).
   enum class Prova { Preso, Tenuto, Impossibile };
-  Prova ProvaBlocchi();
-  // One lock file: `motivo`, `rimedio` and `cartella` get why it cannot be
-  // used; the open file, locked, goes into blocchi_.
-  Prova ProvaFile(const QString& file, QString* motivo, QString* rimedio, bool* cartella, bool riserva = false);
-  // Whoever listens on the names `nomi` (the challenge answered with
-  // `chiave`), as they say who they are.
-  struct Voce;
-  std::vector<Voce> Sonda(const std::vector<QByteArray>& nomi, const std::vector<int>& quali, bool finoAllaCopia);
-  // The process to ask, on the name `nome` (its answers proved with
-  // `chiave`); `verificata` when it answered as Quintora does.
-  void Trovata(const Voce& v, const QByteArray& nome, const QByteArray& chiave, bool verificata);
-  // The whole of Prendi, done again when the copy asked has gone.
-  Esito Decidi();
+  decisione::Blocchi ProvaBlocchi();
+  Prova ProvaCartella(QString* motivo);
+  Prova ProvaFile(const QString& file, QString* motivo, QString* rimedio, bool* cartella);
+  Prova ProvaVecchiaRiserva();
+  // The decision, taken again when the copy asked has gone; a holder not on
+  // the channel is looked for during `attesaMs` at most.
+  Esito Decidi(int attesaMs);
+  // The process to ask: the `quale`-th of the channel's names (this build's,
+  // then the older builds').
+  void Trovata(const canale::Voce& v, int quale);
+  // Listens on the first free name of the channel, and one of the names the
+  // earlier builds look at; false when, no lock to be had, a start of the
+  // same moment took the name first (then Trovata).
+  bool Occupa(const std::vector<canale::Voce>& voci, bool senzaBlocco);
   // The lock taken: the process number left in the file, if any, is
-  // logged, and this one's written.
+  // logged, and this one's written; the older builds' locks nobody holds are
+  // taken away.
   void Tieni();
-  // Takes the first free name of the channel (`liberi` as Sonda found them),
-  // and one of the names the earlier builds look at; false when a copy took
-  // the first meanwhile (then Trovata).
-  bool Occupa(const std::vector<Voce>& voci);
-  // What other programs hold of the channel, said in the log once this copy
-  // knows it holds the folder.
-  void DiciEstranei();
   void Chiudi();
-  // The locks let go (each file emptied first).
+  // The locks let go (the lock file emptied first).
   void Lascia();
-  // Runs without the lock, listening if it can.
   void SenzaBlocco();
   // The folder in use by the process `processo` (0: one out of sight), as
   // `stato` adds after naming it: MotivoSenzaBlocco and Rimedio.
@@ -253,15 +221,13 @@ class CopiaUnica {
   bool Attendi(int ms);
 
   QString cartella_;
-  // The channel's names, and those of the builds before this one.
-  std::vector<QByteArray> nomi_, storici_;
-  // The lock files open and locked while this copy holds the folder; the
-  // folder's own locks elsewhere (`riserva`, their path) are taken away as
-  // they are let go.
+  // The channel's names, this build's then the older builds'.
+  std::vector<canale::Indirizzo> nomi_;
+  // The locks open and held while this copy holds the folder.
   struct Bloccato {
     int fd;
-    bool scrivibile;
-    QByteArray riserva;
+    bool file;        // Quintora.lock (else the folder)
+    bool scrivibile;  // open to be written
   };
   std::vector<Bloccato> blocchi_;
   Esito esito_ = Esito::SenzaBlocco;
@@ -271,12 +237,16 @@ class CopiaUnica {
   QByteArray nomeAltro_, chiaveAltro_;
   bool altraVecchia_ = false;
   bool verificata_ = false;
+  bool fermo_ = false;
   // Who held the lock at the last try that found it held (0: nobody this
   // process sees), and the process found holding it the time before (looked
   // at first).
-  qint64 processoTitolare_ = 0;
+  qint64 titolare_ = 0;
   qint64 titolarePrecedente_ = 0;
-  QString motivo_, rimedio_, riserva_, fileTenuto_;
+  QString motivo_, rimedio_, fileTenuto_;
+  // Why the folder's own lock could not be used (empty when it could).
+  QString motivoCartella_;
+  bool soloCartella_ = false;
   bool perLaCartella_ = false;
   bool fuoriVista_ = false;
   bool preso_ = false;
@@ -285,8 +255,6 @@ class CopiaUnica {
   // The name of the channel this copy listens on (-1: none), with what
   // answers there.
   int canale_ = -1;
-  std::unique_ptr<Ascoltatore> ascoltatore_;
+  std::unique_ptr<canale::Ascoltatore> ascoltatore_;
   QString canaleAltrui_;
-  // The names of the channel other programs hold, and their processes.
-  std::vector<std::pair<int, qint64>> estranei_;
 };

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <sys/statvfs.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +108,27 @@ QString DelSistema(int errore) {
   return QStringLiteral("errore del sistema numero %1").arg(errore);
 }
 
+QString DelSistema(int errore, const QString& percorso) {
+  return errore == ENOSPC ? SpazioEsaurito(percorso) : DelSistema(errore);
+}
+
+namespace {
+
+// Qt's own words for the failures it names itself (a file's errorString()),
+// in English.
+struct ParoleDiQt {
+  const char* inglese;
+  int errore;
+};
+const ParoleDiQt kParoleDiQt[] = {
+    {"No space left on device", ENOSPC},
+    {"Permission denied", EACCES},
+    {"No such file or directory", ENOENT},
+    {"Too many open files", EMFILE},
+};
+
+}  // namespace
+
 QString DelSistema(const QString& testo) {
   const QString t = testo.trimmed();
   if (t.isEmpty()) return testo;
@@ -118,16 +140,19 @@ QString DelSistema(const QString& testo) {
       out.emplace_back(InglesePerErrore(r.errore), r.errore);
       out.emplace_back(QString::fromLocal8Bit(std::strerror(r.errore)), r.errore);
     }
-    // Qt's own words for the failures it names itself.
-    out.emplace_back(QStringLiteral("No space left on device"), ENOSPC);
-    out.emplace_back(QStringLiteral("Permission denied"), EACCES);
-    out.emplace_back(QStringLiteral("No such file or directory"), ENOENT);
-    out.emplace_back(QStringLiteral("Too many open files"), EMFILE);
+    for (const ParoleDiQt& q : kParoleDiQt) out.emplace_back(QString::fromLatin1(q.inglese), q.errore);
     return out;
   }();
   auto sistema = [](QStringView v) -> std::optional<int> {
     for (const auto& [parola, errore] : parole)
       if (!parola.isEmpty() && v.compare(parola, Qt::CaseInsensitive) == 0) return errore;
+    // Qt's words as its Italian translation, installed by the program,
+    // gives them ("Spazio esaurito sul dispositivo"): asked each time, since
+    // the translation may come after the first call.
+    for (const ParoleDiQt& q : kParoleDiQt) {
+      const QString tradotte = QCoreApplication::translate("QIODevice", q.inglese);
+      if (!tradotte.isEmpty() && v.compare(tradotte, Qt::CaseInsensitive) == 0) return q.errore;
+    }
     return std::nullopt;
   };
   if (const std::optional<int> e = sistema(t)) return DelSistema(*e);
@@ -228,10 +253,9 @@ bool DiscoSolaLettura(const QString& path) {
   return (disco.f_flag & ST_RDONLY) != 0;
 }
 
-bool DiscoPieno(const QString& path) {
-  const qint64 libero = SpazioLibero(path);
-  return libero >= 0 && libero < 64 * 1024;
-}
+bool Pieno(qint64 libero) { return libero >= 0 && libero < 64 * 1024; }
+
+bool DiscoPieno(const QString& path) { return Pieno(SpazioLibero(path)); }
 
 bool SenzaInode(const QString& path) {
   // The disk of the nearest folder above `path` that is there.
@@ -247,9 +271,35 @@ bool SenzaInode(const QString& path) {
   return disco.f_files > 0 && disco.f_favail == 0;
 }
 
+namespace {
+
+const char kSenzaInode[] = "il disco non può contenere altri file (ha esaurito gli inode)";
+const char kSpazioNonBasta[] = "sul disco non c'è abbastanza spazio";
+
+}  // namespace
+
 QString SpazioEsaurito(const QString& path) {
-  return SenzaInode(path) ? QStringLiteral("il disco non può contenere altri file (ha esaurito gli inode)")
-                          : DelSistema(ENOSPC);
+  if (SenzaInode(path)) return QString::fromUtf8(kSenzaInode);
+  // Room that is there all the same (the write that met the full disk gave
+  // back what it had taken) is not a full disk.
+  const qint64 libero = SpazioLibero(path);
+  if (libero >= 0 && !Pieno(libero)) return QString::fromUtf8(kSpazioNonBasta);
+  return DelSistema(ENOSPC);
+}
+
+bool SenzaSpazio(const QString& perche) {
+  const QString p = perche.trimmed();
+  for (const QString& detto : {DelSistema(ENOSPC), DelSistema(EDQUOT), Database(SQLITE_FULL, QString()),
+                               QString::fromUtf8(kSenzaInode), QString::fromUtf8(kSpazioNonBasta)})
+    if (p.contains(detto)) return true;
+  return false;
+}
+
+QString RimedioSpazio(const QString& perche) {
+  if (!SenzaSpazio(perche)) return QString();
+  return perche.contains(QString::fromUtf8(kSenzaInode))
+             ? QStringLiteral(" Togli dal disco i file che non servono e riprova.")
+             : QStringLiteral(" Libera spazio sul disco e riprova.");
 }
 
 QString DatabaseNonAperto(const DbSQLite& db) {
@@ -391,9 +441,10 @@ QString DaTesto(const QString& status) {
   static const QRegularExpression tecnico(QStringLiteral("^(\\d+) - (.*)$"), QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch m = tecnico.match(status.trimmed());
   if (!m.hasMatch()) return status;
-  QString reason = Database(m.captured(1).toInt(), m.captured(2));
+  const QString perche = Database(m.captured(1).toInt(), m.captured(2));
+  QString reason = perche;
   if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
-  return ConDettaglio(reason + QStringLiteral("."), status.trimmed());
+  return ConDettaglio(reason + QStringLiteral(".") + RimedioSpazio(perche), status.trimmed());
 }
 
 }  // namespace motivo

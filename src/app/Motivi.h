@@ -30,6 +30,9 @@ QString ScritturaFallita(const QFileDevice& file, const QString& path);
 qint64 SpazioLibero(const QString& path);
 // Whether the disk of `path` has no room left for a write (under 64 KiB).
 bool DiscoPieno(const QString& path);
+// Whether `libero` bytes left on a disk are no room to speak of (DiscoPieno's
+// measure); false for -1 (unknown).
+bool Pieno(qint64 libero);
 // Whether the disk of the folder that holds `path` (or of the nearest one
 // above it that is there) can hold no more files, whatever room it has left:
 // its inodes are used up (a tmpfs made with few of them, a disk of many
@@ -37,8 +40,18 @@ bool DiscoPieno(const QString& path);
 bool SenzaInode(const QString& path);
 // Why a write of `path` met "no space left on device", as the disk is now:
 // "il disco non può contenere altri file (ha esaurito gli inode)" on a disk
-// with no inode left, else "il disco è pieno".
+// with no inode left, "il disco è pieno" on one without room left
+// (DiscoPieno) or whose room cannot be told, else "sul disco non c'è
+// abbastanza spazio" (it has room, less than the write needed).
 QString SpazioEsaurito(const QString& path);
+// Whether `perche`, a reason as these functions say it (alone or at the end
+// of a longer one), is a disk without room (or inodes) for a write, or a
+// user's quota used up.
+bool SenzaSpazio(const QString& perche);
+// What to do about such a reason, as a sentence after the message: " Libera
+// spazio sul disco e riprova." (" Togli dal disco i file che non servono e
+// riprova." for the inodes); empty for any other reason.
+QString RimedioSpazio(const QString& perche);
 // Whether the disk of the folder that holds `path` is mounted read-only.
 bool DiscoSolaLettura(const QString& path);
 
@@ -46,9 +59,14 @@ bool DiscoSolaLettura(const QString& path);
 // pieno", "errore di input/output del disco", ... (strerror speaks the
 // desktop's language, English in most sessions). Never empty.
 QString DelSistema(int errore);
+// The system's reason for a failed write of `percorso`: a disk without room
+// said as it is (SpazioEsaurito: no inode left, full, or without room
+// enough), any other reason as DelSistema says it.
+QString DelSistema(int errore, const QString& percorso);
 // `testo` when it is the system's own words for a failure (strerror's, in
 // English or in the desktop's language, and Qt's file errors, which are the
-// same words): the Italian reason; any other text as it is. For a file's
+// same words, in English or in the Italian of Qt's own translation): the
+// Italian reason; any other text as it is. For a file's
 // errorString() before a message or the log shows it.
 QString DelSistema(const QString& testo);
 

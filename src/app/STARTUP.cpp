@@ -109,9 +109,7 @@ bool Uguali(const QString& a, const QString& b) {
 
 // Why a copy to `dest` failed, for the log.
 QString Perche(int errore, const QString& dest) {
-  return errore == ENOSPC ? motivo::SpazioEsaurito(dest)
-         : errore         ? motivo::DelSistema(errore)
-                          : QStringLiteral("motivo sconosciuto");
+  return errore ? motivo::DelSistema(errore, dest) : QStringLiteral("motivo sconosciuto");
 }
 
 }  // namespace
@@ -206,7 +204,7 @@ void STARTUP::CreaCartelleProgramma() {
   const QString destPrefix = WithSlash(QDir::toNativeSeparators(QFileInfo(dataFolder).absoluteFilePath()));
   if (erroreCartella_ != 0)
     Log::Write("itmDest: " + destPrefix + " -> Cartella non creata: " +
-               (erroreCartella_ == ENOSPC ? motivo::SpazioEsaurito(dataFolder) : motivo::DelSistema(erroreCartella_)));
+               motivo::DelSistema(erroreCartella_, dataFolder));
 
   for (const QString& name : files) {
     Log::Write("File...: " + name);
@@ -218,11 +216,19 @@ void STARTUP::CreaCartelleProgramma() {
 
     if (erroreCartella_ != 0) {
       // No folder, no copy: each file is said missing for the folder's reason.
-      nonCopiati_.append({name, erroreCartella_, false, dimensione});
+      nonCopiati_.append({name, erroreCartella_, false, dimensione, false, orig});
       continue;
     }
     const bool alwaysFresh = name == "Quintora_ini.s3db" || name == "QNT_128.png";
-    if (alwaysFresh && QFileInfo(dest).isFile() && QFileInfo::exists(orig)) {
+    if (alwaysFresh && QFileInfo(dest).isFile() && !QFileInfo::exists(orig)) {
+      // Replaced only by a whole copy: an install that lacks the file has
+      // none to give, and the one an earlier start copied stays.
+      Log::Write("itmDest: " + dest + " -> Non rinnovato: il programma installato non ha " + orig +
+                 "; resta il file di prima");
+      nonCopiati_.append({name, ENOENT, true, 0, true, orig});
+      continue;
+    }
+    if (alwaysFresh && QFileInfo(dest).isFile()) {
       // Replaced only by a whole copy: the new file takes the name in one
       // step, and on any failure (a full disk) the old one stays.
       int errore = 0;
@@ -238,7 +244,7 @@ void STARTUP::CreaCartelleProgramma() {
       } else {
         Log::Write("itmDest: " + dest + " -> Copia non riuscita: " + Perche(errore, dest) +
                    (dallaSorgente ? " (nel leggere " + orig + ")" : QString()) + "; resta il file di prima");
-        nonCopiati_.append({name, errore, dallaSorgente, dimensione, true});
+        nonCopiati_.append({name, errore, dallaSorgente, dimensione, true, orig});
       }
       continue;
     }
@@ -253,8 +259,8 @@ void STARTUP::CreaCartelleProgramma() {
     }
     if (!QFileInfo::exists(dest)) {
       if (!QFileInfo::exists(orig)) {
-        Log::Write("itmDest: " + dest + " -> Copia non riuscita: manca " + orig);
-        nonCopiati_.append({name, ENOENT, true, 0});
+        Log::Write("itmDest: " + dest + " -> Copia non riuscita: il programma installato non ha " + orig);
+        nonCopiati_.append({name, ENOENT, true, 0, false, orig});
         continue;
       }
       int errore = 0;
@@ -265,7 +271,7 @@ void STARTUP::CreaCartelleProgramma() {
       } else {
         Log::Write("itmDest: " + dest + " -> Copia non riuscita: " + Perche(errore, dest) +
                    (dallaSorgente ? " (nel leggere " + orig + ")" : QString()));
-        nonCopiati_.append({name, errore, dallaSorgente, dimensione});
+        nonCopiati_.append({name, errore, dallaSorgente, dimensione, false, orig});
       }
     }
   }

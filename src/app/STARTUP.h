@@ -27,13 +27,15 @@ class STARTUP {
   // the data folder: missing there, or (`restaQuelloDiPrima`) the file an
   // earlier start copied still in its place, not renewed. The system's
   // reason (errno), 0 when it cannot be told; `dalProgramma` when the fault
-  // is the shipped file's (missing, unreadable), not the data folder's.
+  // is the shipped file's (missing from the install: ENOENT; unreadable),
+  // not the data folder's.
   struct NonCopiato {
     QString nome;
     int errore = 0;
     bool dalProgramma = false;
     qint64 dimensione = 0;  // the shipped file's size
     bool restaQuelloDiPrima = false;
+    QString sorgente = {};  // the shipped file (pathContIni + nome)
   };
   const QList<NonCopiato>& NonCopiati() const { return nonCopiati_; }
   // Why the data folder (or the program folder above it) could not be

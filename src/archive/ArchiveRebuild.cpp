@@ -121,9 +121,11 @@ QString NonFatto(const Request& r) {
   return QStringLiteral("Archivio non ricostruito dall'estrazione %1").arg(mDrawStoring::DrawName(r.concorso, r.anno));
 }
 
-// "<not done>: <why> (archivio non modificato)."
+// "<not done>: <why> (archivio non modificato).", and what to do about a
+// disk without room.
 QString ConMotivo(const Request& r, const QString& why) {
-  return NonFatto(r) + QStringLiteral(": ") + why + QStringLiteral(" (archivio non modificato).");
+  return NonFatto(r) + QStringLiteral(": ") + why + QStringLiteral(" (archivio non modificato).") +
+         motivo::RimedioSpazio(why);
 }
 
 QString MessaggioFermato(const Request& r) { return ConMotivo(r, QStringLiteral("ricostruzione fermata")); }
@@ -1086,7 +1088,7 @@ Prepared Prepare(const Request& req) {
   if (Fermato(req)) return fallita(MessaggioFermato(req));
   if (!SulDisco(s.temp) || !SulDisco(QFileInfo(s.temp).absolutePath()))
     return fallita(ConMotivo(req, QStringLiteral("il nuovo archivio non si scrive sul disco: ") +
-                                      motivo::DelSistema(errno)));
+                                      motivo::DelSistema(errno, s.temp)));
   // One budget for every wait: what the reference copy's reading left for the swap.
   lavoro.SetBusyBudget(nuovo.BusyBudgetLeft());
 

@@ -37,7 +37,8 @@ QString Failure(DbSQLite& db, const QString& notDone) {
            QDir::toNativeSeparators(db.FileGiornale()) +
            QStringLiteral(" che gli sta accanto (non cancellarlo né spostarlo). Libera spazio sul disco, poi chiudi e "
                           "riapri Quintora.");
-  return notDone + QStringLiteral(": ") + why + QStringLiteral(" (archivio non modificato).");
+  return notDone + QStringLiteral(": ") + why + QStringLiteral(" (archivio non modificato).") +
+         motivo::RimedioSpazio(why);
 }
 
 // The prize pool, jackpot, winners and quotas of a draw, as the archive keeps them.

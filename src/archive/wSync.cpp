@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "AppMain.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "Log.h"
@@ -291,7 +292,10 @@ void wSync::ShowModal() {
   exec();
 }
 
-bool wSync::Event_CancelClose() { return tmrSimulaEstraz->isActive() || tmrSimulaVerSist->isActive(); }
+bool wSync::Event_CancelClose() {
+  if (App::FineRichiesta()) return false;
+  return tmrSimulaEstraz->isActive() || tmrSimulaVerSist->isActive();
+}
 
 void wSync::Event_Close() {
   tmrSimulaEstraz->stop();

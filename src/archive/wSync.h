@@ -106,6 +106,9 @@ class wSync : public QDialog, public GridPalette {
   void cmdClose_Action();
   void Event_Open() {}
   void Event_Close();
+  // True while a replay runs (the player's close waits for its end or its
+  // pause); never once the program is asked to end from outside, which
+  // nothing may hold up.
   bool Event_CancelClose();
 
   // ---- Log and buttons ------------------------------------------------------------------

@@ -2,9 +2,9 @@
 // adapters over the simulator's model (simulation/Simulazione.h). The model
 // keeps each replay's counter, values and announcements; the two 100 ms timers
 // tick it, the canvas paints its frames and the speech queue says what it
-// announces, its engine on a thread of its own, so the window never waits for
-// it. A replay runs only on a stored draw: with none, the window says
-// so and nothing starts.
+// announces, its engine in a process of its own, so the window never waits
+// for it. A replay runs only on a stored draw: with none, the window says so
+// and nothing starts.
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -20,7 +20,7 @@
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "simulation/PitturaSimulazione.h"
-#include "simulation/VoceQt.h"
+#include "simulation/VoceProcesso.h"
 #include "wMain.h"
 #include "wSync.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
+
 namespace salvataggio {
 
 namespace {
@@ -190,8 +192,8 @@ EsitoSalvataggio Scrivi(SS01_SISTEMI& record, const ColonneCompatte& colonne, Db
     esito.stato = EsitoSalvataggio::NonSalvato;
     esito.tenuto = e.presa;
     // The file is said to be as it was only once it is (the cause then says
-    // what to do).
-    esito.messaggio = e.ripristinoIncompleto
+    // what to do), and only when there is one (none can "stay as it was").
+    esito.messaggio = e.ripristinoIncompleto || !QFileInfo::exists(userDB::Resolve(db).DatabaseFile)
                           ? "Il sistema non è stato salvato. Causa: " + causa
                           : "Il sistema non è stato scritto nel " + userDB::NomeFile() +
                                 ", che è rimasto com'era. Causa: " + causa;

@@ -14,6 +14,7 @@
 // push from code) they say why and do nothing. A system restored in part can
 // be shown but not saved again.
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -386,9 +387,12 @@ bool contCreaSistema::PuoiSalvare(const QString& titolo, bool aperto) {
   if (perche.isEmpty()) perche = userDB::MotivoNonScrivibile();
   if (perche.isEmpty()) perche = userDB::MotivoColonneNonLeggibili();
   if (perche.isEmpty()) return true;
+  // The file said to have stayed as it was only when there is one.
   mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"),
-                    QStringLiteral("Il sistema non è stato scritto nel ") + userDB::NomeFile() +
-                        QStringLiteral(", che è rimasto com'era. Causa: ") +
+                    (QFileInfo::exists(userDB::Resolve().DatabaseFile)
+                         ? QStringLiteral("Il sistema non è stato scritto nel ") + userDB::NomeFile() +
+                               QStringLiteral(", che è rimasto com'era. Causa: ")
+                         : QStringLiteral("Il sistema non è stato salvato. Causa: ")) +
                         perche + QStringLiteral("."),
                     false);
   return false;

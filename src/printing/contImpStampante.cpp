@@ -517,7 +517,7 @@ bool contImpStampante::SaveSettings() {
                     motivo::ConDettaglio(QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") +
                                              perche + QStringLiteral(". I campi mostrano ancora ciò che è stato scritto.") +
                                              (userDB::RipristinoNonFinito().isEmpty()
-                                                  ? QString()
+                                                  ? motivo::RimedioSpazio(perche)
                                                   : QStringLiteral(" ") + userDB::RipristinoNonFinito()),
                                          userDB::Dettaglio()),
                     false);

@@ -6,8 +6,8 @@
 // order and gives the engine the next one only when the one before has been
 // spoken (or has failed), so no announcement cuts another short and none is
 // lost. The engine (MotoreVoce) is the speech synthesis itself; the program's
-// engine wraps QTextToSpeech (VoceQt.h) on a thread of its own
-// (VoceSeparata.h), tests give a fake one.
+// hands the texts to QTextToSpeech in a process of its own (VoceProcesso.h),
+// tests give a fake one.
 
 #include <QString>
 #include <QStringList>

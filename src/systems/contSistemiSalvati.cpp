@@ -1541,7 +1541,8 @@ void contSistemiSalvati::ScriviNuovoNome(qint64 id, const QString& prima, const 
     mFunz::ShowDialog(titolo, QStringLiteral("Nome non salvato"),
                       motivo::ConDettaglio(QStringLiteral("Il nuovo nome non è stato salvato perché ") +
                                                userDB::Motivo() +
-                                               QStringLiteral(": il sistema mantiene il nome di prima."),
+                                               QStringLiteral(": il sistema mantiene il nome di prima.") +
+                                               motivo::RimedioSpazio(userDB::Motivo()),
                                            userDB::Dettaglio()),
                       false);
     return;

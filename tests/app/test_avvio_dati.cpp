@@ -32,6 +32,7 @@
 #include "archive/DrawStoring.h"
 #include "data/archive/mDB.h"
 #include "DamagedDataFolders.h"
+#include "DiscoPiccolo.h"
 #include "data/user/userDB.h"
 
 namespace {
@@ -410,6 +411,54 @@ TEST_F(ArchiveStartup, FailedReplacementIsTriedAgainAtTheNextStart) {
   EXPECT_EQ(Draws(*mDB::DB), referenceDraws);
   EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48");
   EXPECT_EQ(StoredVersion(folder + "Quintora.s3db"), "2.48");
+}
+
+// The replacement by a newer reference copy, refused by the disk (a small
+// disk of the test's own): an archive that was there stays byte for byte,
+// and the log says the true cause, as the disk is; one that was not there is
+// said as not made, never as one that "stays as before".
+TEST_F(StartupData, AReplacementTheDiskRefusesSaysItsTrueCause) {
+  const struct {
+    const char* nome;
+    bool archivio;  // an older archive there
+    bool inode;     // the disk has room and no inode left
+    const char* riga;
+  } casi[] = {
+      {"an older archive, room less than the copy needs", true, false,
+       "wMain.Open - archivio non sostituito, resta quello di prima (sul disco non c'è abbastanza spazio): "},
+      {"no archive, no inode left", false, true,
+       "wMain.Open - archivio non creato dalla copia di riferimento, non c'è (il disco non può contenere altri file "
+       "(ha esaurito gli inode)): "},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    testsupport::DiscoPiccolo disco(c.inode ? 64 : 16, c.inode ? 64 : 0);
+    if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+    const QString dati = disco.Cartella() + "IniFiles/";
+    ASSERT_TRUE(QDir().mkpath(dati));
+    ASSERT_TRUE(QFile::copy(Shipped() + "Quintora_ini.s3db", dati + "Quintora_ini.s3db"));
+    const QString archivio = dati + "Quintora.s3db";
+    if (c.archivio) {
+      ASSERT_TRUE(QFile::copy(Shipped() + "Quintora.s3db", archivio));
+      QFile::setPermissions(archivio, QFile::ReadOwner | QFile::WriteOwner);
+      DbSQLite db(archivio);
+      ASSERT_TRUE(db.Connect());
+      Exec(db, "update IM01_SETTINGS set IM01_VERSION = '2.40';");
+    }
+    if (c.inode) {
+      ASSERT_TRUE(disco.EsaurisciInode());
+    }
+    const testsupport::FileSulDisco prima = testsupport::Fotografa(archivio);
+    Log::Capture log;
+    const avvio::EsitoArchivio e = avvio::ApriArchivio(dati);
+    if (mDB::DB) mDB::DB->Close();
+    EXPECT_FALSE(e.sostituito);
+    EXPECT_TRUE(log.Contains(QString::fromUtf8(c.riga) + archivio)) << qPrintable(log.Lines().join('\n'));
+    EXPECT_TRUE(log.Lines().filter("il disco è pieno").isEmpty()) << qPrintable(log.Lines().join('\n'));
+    EXPECT_EQ(testsupport::Fotografa(archivio), prima) << "byte for byte, or still not there";
+    EXPECT_FALSE(QFileInfo::exists(archivio + ".part"));
+    EXPECT_EQ(e.aperto, c.archivio);
+  }
 }
 
 // ---- the archive's version --------------------------------------------------------

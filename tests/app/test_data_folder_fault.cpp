@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -39,6 +40,7 @@ TEST(DataFolderFault, IsFoundFromWhatTheFolderTakesAndWhatTheCopyMet) {
     Tipo tipo;
     int errore;
     int elencati;  // the files the fault says it could not copy
+    int delProgramma = 0;  // the files said missing from the install
   } casi[] = {
       {"a folder that takes a file", Cartella::Scrivibile, 0, {}, Tipo::Nessuno, 0, 0},
       {"a folder the program may not write in", Cartella::NonScrivibile, 0, {}, Tipo::SenzaPermesso, EACCES, 0},
@@ -49,8 +51,14 @@ TEST(DataFolderFault, IsFoundFromWhatTheFolderTakesAndWhatTheCopyMet) {
        {NonCopiato("Quintora.s3db", ENOSPC), NonCopiato("Quintora_ini.s3db", ENOSPC)}, Tipo::Pieno, ENOSPC, 2},
       {"a copy refused by the disk", Cartella::Scrivibile, 0, {NonCopiato("UserData.s3db", EIO)}, Tipo::Altro, EIO,
        1},
-      {"a file missing from the program", Cartella::Scrivibile, 0,
+      {"the icon missing from the program (nothing opens it)", Cartella::Scrivibile, 0,
        {NonCopiato("QNT_128.png", ENOENT, true)}, Tipo::Nessuno, 0, 0},
+      {"a database missing from the program and from the folder", Cartella::Scrivibile, 0,
+       {NonCopiato("Quintora_ini.s3db", ENOENT, true)}, Tipo::Nessuno, 0, 0, 1},
+      {"a database missing from the program, the folder's own still there", Cartella::Scrivibile, 0,
+       {{"Presente.s3db", ENOENT, true, 0, true}}, Tipo::Nessuno, 0, 0, 0},
+      {"a database missing from the program on a folder the program may not write in", Cartella::NonScrivibile, 0,
+       {NonCopiato("Quintora.s3db", ENOENT, true)}, Tipo::SenzaPermesso, EACCES, 0, 1},
       {"a file refused, then there all the same", Cartella::Scrivibile, 0, {NonCopiato("Presente.s3db", ENOSPC)},
        Tipo::Nessuno, 0, 0},
       {"a file renewed at every start not renewed for a full disk, the old one there", Cartella::Scrivibile, 0,
@@ -76,6 +84,8 @@ TEST(DataFolderFault, IsFoundFromWhatTheFolderTakesAndWhatTheCopyMet) {
     EXPECT_EQ(g.tipo, c.tipo);
     EXPECT_EQ(g.errore, c.errore);
     EXPECT_EQ(g.nonCopiati.size(), c.elencati);
+    EXPECT_EQ(g.mancantiNelProgramma.size(), c.delProgramma);
+    EXPECT_EQ(g.DaDire(), c.tipo != Tipo::Nessuno || c.delProgramma > 0);
     if (c.cartella != Cartella::Assente)
       EXPECT_EQ(QDir(cartella).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                 QStringList{"Presente.s3db"})
@@ -156,10 +166,10 @@ TEST(DataFolderFault, IsSaidOnceFirstWithTheLinesOfTheMessagesItTakes) {
   const QList<Messaggio> detti = avvio::UnMessaggioPerLaCartella(g, {archivio, altro, elenco, doppio});
   ASSERT_EQ(detti.size(), 3);
   EXPECT_EQ(detti[0].titolo, "Quintora");
-  EXPECT_EQ(detti[0].testo, "Il disco della cartella dei dati è pieno.");
+  EXPECT_EQ(detti[0].testo, "Sul disco della cartella dei dati non c'è abbastanza spazio.");
   EXPECT_EQ(detti[0].spiegazione,
             "/home/giocatore/.local/share/it.quintora.Quintora/IniFiles\n"
-            "Sul disco che la contiene non c'è abbastanza spazio (liberi: 3,4 MB).\n"
+            "Sul disco che la contiene restano liberi 3,4 MB.\n"
             "Non è stato possibile copiarvi l'archivio delle estrazioni (Quintora.s3db) e la copia di riferimento "
             "dell'archivio (Quintora_ini.s3db): servono 12,5 MB.\n\n"
             "Per questo:\n"
@@ -185,11 +195,18 @@ TEST(DataFolderFault, AFileNotRenewedIsSaidWithTheOldOneThatStays) {
   g.errore = ENOSPC;
   g.cartella = "/dati/IniFiles/";
   g.nonCopiati = {{"Quintora_ini.s3db", ENOSPC, false, 6549504, true}};
+  g.libero = 2516582;
   const Messaggio m = avvio::MessaggioCartella(g, {});
-  EXPECT_EQ(m.testo, "Il disco della cartella dei dati è pieno.");
-  EXPECT_TRUE(m.spiegazione.contains("Non è stato possibile copiarvi la copia di riferimento dell'archivio "
-                                     "(Quintora_ini.s3db: resta il file di prima): servono 6,2 MB."))
+  EXPECT_EQ(m.testo, "Sul disco della cartella dei dati non c'è abbastanza spazio.");
+  EXPECT_TRUE(m.spiegazione.contains("Sul disco che la contiene restano liberi 2,4 MB.\nNon è stato possibile "
+                                     "copiarvi la copia di riferimento dell'archivio (Quintora_ini.s3db: resta il "
+                                     "file di prima): servono 6,2 MB."))
       << qPrintable(m.spiegazione);
+  // Nothing is missing: none is said to be copied.
+  EXPECT_TRUE(m.spiegazione.endsWith("Libera spazio sul disco e riavvia il programma: i file rimasti come prima "
+                                     "vengono copiati di nuovo da sé."))
+      << qPrintable(m.spiegazione);
+  EXPECT_FALSE(m.spiegazione.contains("che mancano")) << qPrintable(m.spiegazione);
   EXPECT_EQ(avvio::MotivoNonCopiato(g, "Quintora_ini.s3db"), QString()) << "it is there: nothing said missing";
 }
 
@@ -221,7 +238,7 @@ TEST(DataFolderFault, EachFaultSaysItsTrueReasonAndWhatToDo) {
       {Tipo::SenzaPermesso, EACCES, "La cartella dei dati si può solo leggere.",
        "Il programma non ha il permesso di scrivere in questa cartella.",
        "Chiudi il programma, dai il permesso di scrittura alla cartella e riavvia il programma."},
-      {Tipo::Pieno, EDQUOT, "Il disco della cartella dei dati è pieno.",
+      {Tipo::Pieno, EDQUOT, "Lo spazio sul disco concesso a questo utente è esaurito.",
        "La quota di spazio sul disco concessa a questo utente è esaurita.",
        "Libera spazio sul disco e riavvia il programma"},
       {Tipo::SenzaInode, ENOSPC, "Il disco della cartella dei dati non può contenere altri file.",
@@ -257,6 +274,153 @@ TEST(DataFolderFault, EachFaultSaysItsTrueReasonAndWhatToDo) {
     EXPECT_TRUE(m.spiegazione.contains(QString::fromUtf8(c.rimedio))) << qPrintable(m.spiegazione);
     EXPECT_FALSE(m.spiegazione.contains("Per questo:")) << "no lines: none given";
   }
+}
+
+// A disk without room is said as it is: full only when the room left is
+// none to speak of; otherwise that the room is not enough, with the room
+// left. A user's quota is said as a quota. What the next start copies by
+// itself names only what there is: the files missing, the ones that stayed
+// as before, both, or none.
+TEST(DataFolderFault, ADiskWithoutRoomSaysOnlyWhatIsTrue) {
+  const STARTUP::NonCopiato manca = NonCopiato("Quintora.s3db", ENOSPC, false, 6549504);
+  const STARTUP::NonCopiato rimasto{"Quintora_ini.s3db", ENOSPC, false, 6549504, true};
+  const struct {
+    const char* nome;
+    int errore;
+    qint64 libero;
+    QList<STARTUP::NonCopiato> nonCopiati;
+    const char* testo;
+    const char* perche;
+    const char* daSe;
+  } casi[] = {
+      {"nothing left", ENOSPC, 12 * 1024, {manca}, "Il disco della cartella dei dati è pieno.",
+       "Sul disco che la contiene restano liberi 12,0 kB.", ": i file che mancano vengono copiati da sé."},
+      {"2,4 MB left, the reference copy not renewed", ENOSPC, 2516582, {rimasto},
+       "Sul disco della cartella dei dati non c'è abbastanza spazio.",
+       "Sul disco che la contiene restano liberi 2,4 MB.",
+       ": i file rimasti come prima vengono copiati di nuovo da sé."},
+      {"room unknown, a file missing and one not renewed", ENOSPC, -1, {manca, rimasto},
+       "Sul disco della cartella dei dati non c'è abbastanza spazio.",
+       "Sul disco che la contiene non c'è abbastanza spazio.",
+       ": i file che mancano e quelli rimasti come prima vengono copiati da sé."},
+      {"a user's quota", EDQUOT, 50LL << 20, {manca}, "Lo spazio sul disco concesso a questo utente è esaurito.",
+       "La quota di spazio sul disco concessa a questo utente è esaurita (liberi: 50,0 MB).",
+       ": i file che mancano vengono copiati da sé."},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    GuastoCartella g;
+    g.tipo = Tipo::Pieno;
+    g.errore = c.errore;
+    g.cartella = "/dati/IniFiles/";
+    g.libero = c.libero;
+    g.nonCopiati = c.nonCopiati;
+    const Messaggio m = avvio::MessaggioCartella(g, {});
+    EXPECT_EQ(m.testo, QString::fromUtf8(c.testo));
+    const QStringList righe = m.spiegazione.split('\n');
+    ASSERT_GE(righe.size(), 3) << qPrintable(m.spiegazione);
+    EXPECT_EQ(righe[1], QString::fromUtf8(c.perche));
+    EXPECT_TRUE(m.spiegazione.endsWith("Libera spazio sul disco e riavvia il programma" + QString::fromUtf8(c.daSe)))
+        << qPrintable(m.spiegazione);
+    // A refusal later says the same of the file that is not there (none
+    // for one that stayed).
+    const QString rifiuto = avvio::MotivoNonCopiato(g, "Quintora.s3db");
+    const bool pieno = c.libero >= 0 && c.libero < 64 * 1024;
+    const bool mancante = std::any_of(c.nonCopiati.begin(), c.nonCopiati.end(),
+                                      [](const STARTUP::NonCopiato& n) { return !n.restaQuelloDiPrima; });
+    EXPECT_EQ(rifiuto.isEmpty(), !mancante);
+    if (c.errore == ENOSPC && !rifiuto.isEmpty())
+      EXPECT_TRUE(
+          rifiuto.contains(pieno ? "perché il disco è pieno: " : "perché sul disco non c'è abbastanza spazio: "))
+          << qPrintable(rifiuto);
+  }
+}
+
+// On a disk with no inode left, a file renewed at every start that could
+// not be renewed (the old one stays, as the log says) is said in the
+// folder's message as on a full disk, never as missing.
+TEST(DataFolderFault, ADiskWithNoInodeLeftSaysTheOldFileThatStays) {
+  testsupport::DiscoPiccolo disco(64, 32);
+  if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+  const QString cartella = disco.Cartella() + "IniFiles/";
+  ASSERT_TRUE(QDir().mkpath(cartella));
+  {
+    QFile vecchia(cartella + "Quintora_ini.s3db");
+    ASSERT_TRUE(vecchia.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(disco.EsaurisciInode());
+  const GuastoCartella g = avvio::EsaminaCartella(
+      cartella,
+      {NonCopiato("Quintora.s3db", ENOSPC, false, 6549504), {"Quintora_ini.s3db", ENOSPC, false, 6549504, true}},
+      0);
+  EXPECT_EQ(g.tipo, Tipo::SenzaInode);
+  ASSERT_EQ(g.nonCopiati.size(), 2);
+  const Messaggio m = avvio::MessaggioCartella(g, {});
+  EXPECT_TRUE(m.spiegazione.contains("Non è stato possibile copiarvi l'archivio delle estrazioni (Quintora.s3db) e la "
+                                     "copia di riferimento dell'archivio (Quintora_ini.s3db: resta il file di prima)."))
+      << qPrintable(m.spiegazione);
+  EXPECT_TRUE(m.spiegazione.endsWith("e riavvia il programma: i file che mancano e quelli rimasti come prima vengono "
+                                     "copiati da sé."))
+      << qPrintable(m.spiegazione);
+  EXPECT_EQ(avvio::MotivoNonCopiato(g, "Quintora_ini.s3db"), QString()) << "it is there";
+}
+
+// Files the install lacks, missing from the data folder too: said once, with
+// the install's folder and what to do (reinstall), the messages that say one
+// of them is not there as its lines, a missing reference copy with what it
+// takes away; every other message as it is. With a fault of the folder, they
+// are a line of its message. A refusal later names the install.
+TEST(DataFolderFault, FilesTheInstallLacksAreSaidOnceWithWhatToDo) {
+  GuastoCartella g;
+  g.cartella = "/dati/IniFiles/";
+  const QString installato = "/opt/quintora/share/quintora/IniFiles/";
+  g.mancantiNelProgramma = {{"Quintora.s3db", ENOENT, true, 0, false, installato + "Quintora.s3db"},
+                            {"Quintora_ini.s3db", ENOENT, true, 0, false, installato + "Quintora_ini.s3db"}};
+  ASSERT_FALSE(g) << "no fault of the folder";
+  ASSERT_TRUE(g.DaDire());
+  Messaggio archivio{"Quintora", "Impossibile aprire l'archivio delle estrazioni.", "Il file ... non c'è."};
+  archivio.nellaCartella = "l'archivio delle estrazioni non c'è: le estrazioni, le statistiche e i premi restano vuoti";
+  archivio.mancante = "Quintora.s3db";
+  // A file the program may not write: not the install's doing, said as ever.
+  Messaggio solaLettura{"Quintora", "L'archivio delle estrazioni si può solo leggere.", "..."};
+  solaLettura.nellaCartella = "l'archivio delle estrazioni si legge ma non si aggiorna";
+  const QList<Messaggio> detti = avvio::UnMessaggioPerLaCartella(g, {archivio, solaLettura});
+  ASSERT_EQ(detti.size(), 2);
+  EXPECT_EQ(detti[0].testo, "Il programma installato è incompleto.");
+  EXPECT_EQ(detti[0].spiegazione,
+            "/dati/IniFiles\n"
+            "Il programma installato non ha l'archivio delle estrazioni (Quintora.s3db) e la copia di riferimento "
+            "dell'archivio (Quintora_ini.s3db) nella sua cartella /opt/quintora/share/quintora/IniFiles: non è stato "
+            "possibile copiarli nella cartella dei dati.\n\n"
+            "Per questo:\n"
+            "- l'archivio delle estrazioni non c'è: le estrazioni, le statistiche e i premi restano vuoti;\n"
+            "- la copia di riferimento dell'archivio non c'è: un archivio danneggiato o incompleto non si può "
+            "rimettere a posto con essa.\n\n"
+            "Reinstalla il programma e riavvialo: i file che mancano vengono copiati da sé.");
+  EXPECT_EQ(detti[1], solaLettura);
+  EXPECT_EQ(avvio::MotivoNonCopiato(g, "Quintora.s3db"),
+            "l'archivio delle estrazioni non c'è: il programma installato non ha il file da copiare nella cartella "
+            "dei dati (/opt/quintora/share/quintora/IniFiles/Quintora.s3db): reinstalla il programma e riavvialo");
+  EXPECT_EQ(avvio::MotivoNonCopiato(g, "UserData.s3db"), QString());
+
+  // With a fault of the folder: one message, the install's line in it.
+  g.tipo = Tipo::SenzaPermesso;
+  g.errore = EACCES;
+  g.mancantiNelProgramma.removeLast();
+  const QList<Messaggio> conGuasto = avvio::UnMessaggioPerLaCartella(g, {archivio, solaLettura});
+  ASSERT_EQ(conGuasto.size(), 1);
+  EXPECT_EQ(conGuasto[0].testo, "La cartella dei dati si può solo leggere.");
+  EXPECT_TRUE(conGuasto[0].spiegazione.contains(
+      "\nIl programma installato non ha l'archivio delle estrazioni (Quintora.s3db) nella sua cartella "
+      "/opt/quintora/share/quintora/IniFiles: non è stato possibile copiarlo nella cartella dei dati.\n"))
+      << qPrintable(conGuasto[0].spiegazione);
+  EXPECT_TRUE(conGuasto[0].spiegazione.endsWith(
+      "\nReinstalla il programma per avere i file che il programma installato non ha."))
+      << qPrintable(conGuasto[0].spiegazione);
+
+  // Nothing missing anywhere: the messages as they are.
+  EXPECT_EQ(avvio::UnMessaggioPerLaCartella(GuastoCartella{}, {archivio, solaLettura}),
+            (QList<Messaggio>{archivio, solaLettura}));
 }
 
 }  // namespace

@@ -6,12 +6,17 @@
 #include <cstring>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "DbSQLite.h"
 #include "DiscoPiccolo.h"
@@ -528,6 +533,101 @@ TEST(SystemReasons, TheSystemsOwnWordsAreSaidInItalian) {
   // Anything else as it is.
   EXPECT_EQ(motivo::DelSistema(QStringLiteral("scrittura incompleta")), "scrittura incompleta");
   EXPECT_EQ(motivo::DelSistema(QString()), QString());
+}
+
+// Qt's own words for a file's failure come in the Italian of Qt's
+// translation, which the program installs ("Spazio esaurito sul
+// dispositivo" for a full disk): said in the program's one wording all the
+// same, whenever the translation came.
+TEST(SystemReasons, QtsItalianWordsAreSaidInTheProgramsWording) {
+  int argc = 1;
+  char nome[] = "test_app_core";
+  char* argv[] = {nome, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  // Asked once before the translation comes, as a start does.
+  EXPECT_EQ(motivo::DelSistema(QStringLiteral("No space left on device")), "il disco è pieno");
+  QTranslator qt;
+  if (!qt.load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    GTEST_SKIP() << "Qt's Italian translation (qt6-translations-l10n) is not installed";
+  ASSERT_TRUE(QCoreApplication::installTranslator(&qt));
+  const auto via = qScopeGuard([&qt] { QCoreApplication::removeTranslator(&qt); });
+  // A write the disk refuses, as Qt says it (/dev/full refuses every write
+  // for want of room).
+  QFile pieno(QStringLiteral("/dev/full"));
+  ASSERT_TRUE(pieno.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  EXPECT_EQ(pieno.write("x", 1), -1);
+  EXPECT_EQ(pieno.error(), QFileDevice::ResourceError);
+  EXPECT_NE(pieno.errorString(), "No space left on device") << "Qt's Italian words";
+  EXPECT_EQ(motivo::DelSistema(pieno.errorString()), "il disco è pieno") << pieno.errorString().toStdString();
+  EXPECT_EQ(motivo::InItaliano(pieno.errorString()), "il disco è pieno");
+  const struct {
+    const char* qt;
+    int errore;
+  } parole[] = {{"No space left on device", ENOSPC},
+                {"Permission denied", EACCES},
+                {"No such file or directory", ENOENT},
+                {"Too many open files", EMFILE}};
+  for (const auto& p : parole) {
+    SCOPED_TRACE(p.qt);
+    const QString tradotte = QCoreApplication::translate("QIODevice", p.qt);
+    EXPECT_EQ(motivo::DelSistema(tradotte), motivo::DelSistema(p.errore)) << tradotte.toStdString();
+    EXPECT_EQ(motivo::DelSistema("x.csv: " + tradotte), "x.csv: " + motivo::DelSistema(p.errore));
+  }
+}
+
+// A write that met a disk without room is said as the disk is: no inode
+// left, full, or with room that is less than the write needed; and what to
+// do follows only a reason of that kind.
+TEST(SystemReasons, ADiskWithoutRoomIsSaidAsItIs) {
+  enum class Disco { SenzaInode, Pieno, SpazioNonBasta };
+  const struct {
+    const char* nome;
+    Disco disco;
+    const char* perche;
+    const char* rimedio;
+  } casi[] = {
+      {"no inode left", Disco::SenzaInode, "il disco non può contenere altri file (ha esaurito gli inode)",
+       " Togli dal disco i file che non servono e riprova."},
+      {"a full disk", Disco::Pieno, "il disco è pieno", " Libera spazio sul disco e riprova."},
+      {"room, less than the write needed", Disco::SpazioNonBasta, "sul disco non c'è abbastanza spazio",
+       " Libera spazio sul disco e riprova."},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    testsupport::DiscoPiccolo disco(4, c.disco == Disco::SenzaInode ? 16 : 0);
+    if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+    if (c.disco == Disco::SenzaInode) {
+      ASSERT_TRUE(disco.EsaurisciInode());
+    } else if (c.disco == Disco::Pieno) {
+      ASSERT_TRUE(disco.LasciaLiberi(8 * 1024));
+    }
+    const QString file = disco.Cartella() + "Quintora.s3db";
+    EXPECT_EQ(motivo::SpazioEsaurito(file), QString::fromUtf8(c.perche));
+    EXPECT_EQ(motivo::DelSistema(ENOSPC, file), QString::fromUtf8(c.perche));
+    EXPECT_EQ(motivo::RimedioSpazio(motivo::SpazioEsaurito(file)), QString::fromUtf8(c.rimedio));
+  }
+  // Another reason keeps its own words, with no word of room.
+  EXPECT_EQ(motivo::DelSistema(EACCES, QStringLiteral("/tmp/x")), "permesso negato");
+  const struct {
+    const char* perche;
+    bool spazio;
+  } motivi[] = {
+      {"il disco è pieno", true},
+      {"la quota di spazio sul disco è esaurita", true},
+      {"il nuovo archivio non si scrive sul disco: sul disco non c'è abbastanza spazio", true},
+      {"permesso negato", false},
+      {"il database è bloccato", false},
+      {"", false},
+  };
+  for (const auto& m : motivi) {
+    SCOPED_TRACE(m.perche);
+    EXPECT_EQ(motivo::SenzaSpazio(QString::fromUtf8(m.perche)), m.spazio);
+    EXPECT_EQ(motivo::RimedioSpazio(QString::fromUtf8(m.perche)).isEmpty(), !m.spazio);
+  }
+  // A status text of SQLite's for a full disk says what to do after it.
+  EXPECT_EQ(motivo::DaTesto(QStringLiteral("13 - database or disk is full")),
+            "Il disco è pieno. Libera spazio sul disco e riprova.\n(dettaglio: 13 - il database o il disco è pieno)");
 }
 
 // A worker's connection opened to be read only refuses every write, from its

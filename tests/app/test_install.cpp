@@ -1,7 +1,7 @@
-// `cmake --install` into a temporary prefix: the program, its online-play
-// module, its shipped data files, the desktop entry and the icon land in their
-// places, and the installed program copies its data files from the prefix it
-// runs in.
+// `cmake --install` into a temporary prefix: the program, its speech
+// process, its online-play module, its shipped data files, the desktop entry
+// and the icon land in their places, and the installed program copies its
+// data files from the prefix it runs in.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -52,6 +52,9 @@ TEST_F(Install, FilesLandUnderThePrefix) {
   ASSERT_TRUE(installed) << output.toStdString();
   const QFileInfo program(prefix + "/bin/quintora");
   EXPECT_TRUE(program.isFile() && program.isExecutable());
+  // The replays' speech process, beside the program, where it looks for it.
+  const QFileInfo voce(prefix + "/bin/quintora-voce");
+  EXPECT_TRUE(voce.isFile() && voce.isExecutable());
   // The online-play window's module, where the program looks for it.
   const QFileInfo module(prefix + "/lib/quintora/libquintora_online.so");
   EXPECT_TRUE(module.isFile());

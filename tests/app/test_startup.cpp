@@ -148,7 +148,8 @@ TEST_F(StartupCopy, AFileThatCannotBeMadeKeepsItsTrueReason) {
     int errore;
     const char* parole;
   } casi[] = {
-      {"a full disk", Guasto::DiscoPieno, ENOSPC, "il disco è pieno"},
+      // (The room the copy took given back: less than it needed, not none.)
+      {"a disk without room for it", Guasto::DiscoPieno, ENOSPC, "sul disco non c'è abbastanza spazio"},
       {"a data folder the program may not write in", Guasto::CartellaNonScrivibile, EACCES, "permesso negato"},
   };
   for (const auto& c : casi) {
@@ -227,10 +228,11 @@ TEST_F(StartupCopy, AFileRenewedAtEveryStartIsReplacedOnlyByAWholeCopy) {
   Log::Capture log;
   start.CreaCartelleProgramma();
   const QString dest = dataFolder + "Quintora_ini.s3db";
-  EXPECT_EQ(ReadFile(dest), "earlier Quintora_ini.s3db");
+  EXPECT_EQ(ReadFile(dest), "earlier Quintora_ini.s3db") << "byte for byte";
   EXPECT_FALSE(QFileInfo::exists(dest + ".part")) << "nothing half-copied left";
   EXPECT_FALSE(log.Contains("itmDest: " + dest + " -> Cancellato!")) << qPrintable(log.Lines().join('\n'));
-  EXPECT_TRUE(log.Contains("itmDest: " + dest + " -> Copia non riuscita: il disco è pieno; resta il file di prima"))
+  EXPECT_TRUE(log.Contains("itmDest: " + dest +
+                           " -> Copia non riuscita: sul disco non c'è abbastanza spazio; resta il file di prima"))
       << qPrintable(log.Lines().join('\n'));
   EXPECT_EQ(ReadFile(dataFolder + "QNT_128.png"), "shipped QNT_128.png") << "the icon had room";
   ASSERT_EQ(start.NonCopiati().size(), 1);
@@ -252,6 +254,66 @@ TEST_F(StartupCopy, AFileRenewedAtEveryStartIsReplacedOnlyByAWholeCopy) {
   start.CreaCartelleProgramma();
   EXPECT_EQ(ReadFile(dest), "shipped Quintora_ini.s3db");
   EXPECT_TRUE(start.NonCopiati().isEmpty());
+}
+
+// An install that lacks a shipped file has no whole copy to give: the one
+// an earlier start put in the data folder stays byte for byte (never deleted
+// first), and the log says the install lacks it; one the folder lacks too is
+// kept as missing for the install's sake, for the start to say. The other
+// files go through as ever.
+TEST_F(StartupCopy, AFileTheInstallLacksLeavesTheFoldersCopyAsItWas) {
+  const struct {
+    const char* nome;
+    bool nellaCartella;  // an earlier start left one there
+    bool detto;          // kept as not copied, for the start to say
+    const char* riga;    // the log's line for it ("" for none)
+  } casi[] = {
+      {"Quintora_ini.s3db", true, true, " -> Non rinnovato: il programma installato non ha %1; resta il file di prima"},
+      {"QNT_128.png", true, true, " -> Non rinnovato: il programma installato non ha %1; resta il file di prima"},
+      {"Quintora.s3db", true, false, ""},
+      {"UserData.s3db", true, false, ""},
+      {"Quintora_ini.s3db", false, true, " -> Copia non riuscita: il programma installato non ha %1"},
+      {"Quintora.s3db", false, true, " -> Copia non riuscita: il programma installato non ha %1"},
+  };
+  for (const auto& c : casi) {
+    const QString nome = QString::fromLatin1(c.nome);
+    SCOPED_TRACE(nome.toStdString() + (c.nellaCartella ? " in the folder" : " missing from the folder"));
+    QDir(dataFolder).removeRecursively();
+    for (const QString& name : STARTUP::ShippedFiles()) WriteFile(shipped + name, "shipped " + name.toUtf8());
+    start.CreaCartelleProgramma();
+    const QString dest = dataFolder + nome;
+    ASSERT_TRUE(QFile::remove(dest));
+    if (c.nellaCartella) WriteFile(dest, "earlier " + nome.toUtf8());
+    const testsupport::FileSulDisco prima = testsupport::Fotografa(dest);
+    ASSERT_TRUE(QFile::remove(shipped + nome));
+
+    Log::Capture log;
+    start.CreaCartelleProgramma();
+    EXPECT_EQ(testsupport::Fotografa(dest), prima) << "byte for byte, or still not there";
+    EXPECT_FALSE(QFileInfo::exists(dest + ".part"));
+    EXPECT_FALSE(log.Contains("itmDest: " + dest + " -> Cancellato!")) << qPrintable(log.Lines().join('\n'));
+    EXPECT_FALSE(log.Contains("itmDest: " + dest + " -> Copiato!"));
+    if (*c.riga) {
+      EXPECT_TRUE(log.Contains("itmDest: " + dest + QString::fromUtf8(c.riga).arg(shipped + nome)))
+          << qPrintable(log.Lines().join('\n'));
+    } else {
+      EXPECT_FALSE(log.AnyStartsWith("itmDest: " + dest + " -> ")) << qPrintable(log.Lines().join('\n'));
+    }
+    ASSERT_EQ(start.NonCopiati().size(), c.detto ? 1 : 0);
+    if (c.detto) {
+      const STARTUP::NonCopiato& n = start.NonCopiati().first();
+      EXPECT_EQ(n.nome, nome);
+      EXPECT_EQ(n.errore, ENOENT);
+      EXPECT_TRUE(n.dalProgramma);
+      EXPECT_EQ(n.restaQuelloDiPrima, c.nellaCartella);
+      EXPECT_EQ(n.sorgente, shipped + nome);
+    }
+    for (const QString& altro : STARTUP::ShippedFiles()) {
+      if (altro == nome) continue;
+      EXPECT_EQ(ReadFile(dataFolder + altro), "shipped " + altro.toUtf8()) << altro.toStdString();
+    }
+    EXPECT_TRUE(log.Contains("##### COPIA FILES END #####"));
+  }
 }
 
 // A data folder that cannot be made says why, and every file is kept as

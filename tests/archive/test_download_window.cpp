@@ -56,7 +56,7 @@
 #include "contStorico.h"
 #include "Controlli.h"
 #include "ListGrid.h"
-#include "simulation/VoceQt.h"
+#include "simulation/VoceProcesso.h"
 #include "wMain.h"
 #include "wSync.h"
 
@@ -2779,8 +2779,9 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
 // another program holding the archive at the swap. Nothing after it is
 // written, nor its prizes: the window's log says the true reason, the update
 // ends "Aggiornamento interrotto.", the archive is as it was and the window
-// still reads it. With room again (the other program gone) the next update
-// puts it right and ends equal to a fresh build.
+// still reads it; the full disk's row says what to do. With room again (the
+// other program gone) the next update puts it right and ends equal to a
+// fresh build.
 TEST_F(DownloadWindow, ARepairThatCannotBeMadeStopsTheUpdate) {
   testsupport::DiscoPiccolo disk(48);
   if (!disk.Montato()) GTEST_SKIP() << disk.Perche().toStdString();
@@ -2794,7 +2795,8 @@ TEST_F(DownloadWindow, ARepairThatCannotBeMadeStopsTheUpdate) {
     QString row;
   } cases[] = {
       {"a full disk", Guasto::DiscoPieno,
-       notReplaced + QStringLiteral(": il disco è pieno (archivio non modificato).")},
+       notReplaced + QStringLiteral(": il disco è pieno (archivio non modificato). Libera spazio sul disco e "
+                                    "riprova.")},
       {"another program holding the archive at the swap", Guasto::TenutoAlloScambio,
        notReplaced + QStringLiteral(" perché l'archivio delle estrazioni è usato da un altro programma: chiudi l'altro "
                                     "programma e riprova.")},

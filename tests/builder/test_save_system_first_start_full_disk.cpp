@@ -2,7 +2,8 @@
 // not put the user database in the data folder: refused, and the refusal
 // names the true cause (the file is not there: its copy at the start did not
 // succeed, for the full disk) and what to do; never that the file "non è
-// aperto". A process of its own: the program starts once.
+// aperto", nor that a file that is not there "è rimasto com'era". A process
+// of its own: the program starts once.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -52,10 +53,11 @@ TEST(SaveSystemFirstStartFullDisk, TheRefusalSaysTheUserDatabaseCouldNotBeMade) 
   EXPECT_EQ(detto->title, "Salva sistema");
   EXPECT_EQ(detto->message, "Sistema non salvato");
   EXPECT_EQ(detto->explanation,
-            "Il sistema non è stato scritto nel file dei sistemi salvati, degli algoritmi e delle impostazioni di "
-            "stampa, che è rimasto com'era. Causa: il file dei sistemi salvati, degli algoritmi e delle impostazioni "
-            "di stampa non c'è: la sua copia nella cartella dei dati, all'avvio, non è riuscita perché il disco è "
-            "pieno: libera spazio sul disco e riavvia il programma.");
+            "Il sistema non è stato salvato. Causa: il file dei sistemi salvati, degli algoritmi e delle "
+            "impostazioni di stampa non c'è: la sua copia nella cartella dei dati, all'avvio, non è riuscita perché "
+            "il disco è pieno: libera spazio sul disco e riavvia il programma.");
+  // No file, none that "stayed as it was".
+  EXPECT_FALSE(detto->explanation.contains("com'era"));
   EXPECT_FALSE(detto->explanation.contains("non è aperto"));
   EXPECT_FALSE(QFile::exists(dati + "UserData.s3db"));
   w->cmdStorico_Action();

@@ -83,7 +83,7 @@ TEST(SaveSystemFullDisk, TheUserDatabaseIsAsItWasWhenThePlayerIsTold) {
   EXPECT_EQ(detto->messaggio, "Sistema non salvato");
   EXPECT_TRUE(detto->spiegazione.startsWith(
       "Il sistema non è stato scritto nel file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa, "
-      "che è rimasto com'era. Causa: il disco è pieno."))
+      "che è rimasto com'era. Causa: il disco è pieno. Libera spazio sul disco e riprova."))
       << detto->spiegazione.toStdString();
   EXPECT_FALSE(detto->giornale) << "no journal beside the file when the player is told";
   EXPECT_EQ(detto->file, prima) << "the file's bytes and size when the player is told";

@@ -1,42 +1,64 @@
-// The speech queue of the replays with a fake engine: announcements reach the
-// engine one at a time, in the order given, none cut short and none lost. The
-// engine runs on the speech thread: a slow or stuck engine never holds up the
-// interface thread, a text it does not finish in time is given up once with a
-// single log line, and the program's real engine ends by itself, sound or no
-// sound; ending the program after the speech broke starts nothing and waits
-// for nothing, and the speech-dispatcher started for a test ends with it.
+// The speech of the replays: the queue hands the engine one announcement at
+// a time, in the order given, none cut short and none lost. The engine runs
+// in a process of its own (here a fake one, voce_finta, that answers as each
+// test says): a slow or stuck engine never holds up the interface thread, a
+// text it does not finish in time is given up once with a single log line,
+// a process that is missing or dies leaves the replay without voice, said
+// once, and the end kills the process without waiting for it. The program's
+// own speech process (quintora-voce) holds none of the program's
+// descriptors, ends with its program whatever its engine does and at the end
+// of its input, and the program's real engine ends by itself, sound or no
+// sound, leaving nothing running.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSemaphore>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextToSpeech>
 #include <QThread>
-#include <QTimer>
-#include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <thread>
+#include <functional>
 
 #include "Log.h"
+#include "Processi.h"
 #include "Simulazione.h"
+#include "SpeechdMuto.h"
+#include "TestSupport.h"
 #include "Voce.h"
-#include "VoceQt.h"
-#include "VoceSeparata.h"
+#include "VoceProcesso.h"
 
 using simulazione::CodaVoce;
+using simulazione::MotoreProcesso;
 using simulazione::MotoreVoce;
 
 namespace {
+
+using testsupport::ProcessoFinito;
+
+// Runs the event loop until `done` or `limitMs`; returns the longest time
+// the interface thread was away from its loop.
+qint64 RunUntil(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer total, step;
+  total.start();
+  step.start();
+  qint64 longest = 0;
+  while (!done() && total.elapsed() < limitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    longest = std::max(longest, step.restart());
+    QThread::msleep(2);
+  }
+  return longest;
+}
+
+bool Idle(const CodaVoce& v) { return !v.Occupata() && v.InAttesa().isEmpty(); }
 
 // Records what it is asked to say; the test decides when each text ends.
 struct FakeEngine : MotoreVoce {
@@ -108,57 +130,9 @@ TEST(ReplaySpeech, AnEngineThatEndsInsideItsCallStillGetsEveryTextInOrder) {
   EXPECT_FALSE(voice.Occupata());
 }
 
-// ---- the speech thread ----------------------------------------------------------------
+// ---- the speech process, with a fake one ------------------------------------------------
 
-// What the engines on the speech thread did, read by the test on its own thread.
-struct EngineLog {
-  QMutex mutex;
-  QStringList started;
-  QList<QThread*> threads;  // the thread of each call
-  int made = 0;
-
-  QStringList Started() {
-    QMutexLocker l(&mutex);
-    return started;
-  }
-  int Made() {
-    QMutexLocker l(&mutex);
-    return made;
-  }
-  bool AnyOn(QThread* t) {
-    QMutexLocker l(&mutex);
-    return threads.contains(t);
-  }
-};
-
-// An engine on the speech thread: ends each text after endMs, on that
-// thread's event loop; the calls listed in `blocked` (0 the first) first wait
-// for `release`, at most a minute, as a speech-dispatcher without a sound
-// server does.
-struct ThreadEngine : MotoreVoce {
-  ThreadEngine(std::shared_ptr<EngineLog> log, int endMs, QSet<int> blocked, std::shared_ptr<QSemaphore> release)
-      : log_(std::move(log)), endMs_(endMs), blocked_(std::move(blocked)), release_(std::move(release)) {
-    QMutexLocker l(&log_->mutex);
-    ++log_->made;
-  }
-  void Di(const QString& testo) override {
-    int call;
-    {
-      QMutexLocker l(&log_->mutex);
-      call = static_cast<int>(log_->started.size());
-      log_->started << testo;
-      log_->threads << QThread::currentThread();
-    }
-    if (blocked_.contains(call)) release_->tryAcquire(1, 60000);
-    QTimer::singleShot(endMs_, [this] { Finito(); });
-  }
-  std::shared_ptr<EngineLog> log_;
-  int endMs_;
-  QSet<int> blocked_;
-  std::shared_ptr<QSemaphore> release_;
-};
-
-class SpeechThread : public ::testing::Test {
+class SpeechProcess : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static int argc = 1;
@@ -167,226 +141,360 @@ class SpeechThread : public ::testing::Test {
     app = new QCoreApplication(argc, argv);
   }
   static void TearDownTestSuite() {
-    // The engines were let go at each test's end: the threads left in them
-    // end before the application object goes.
-    EXPECT_TRUE(simulazione::AttendiVociLasciate(60000)) << "a speech thread left to itself has not ended";
-    delete app;
+    delete app;  // its end ends the speech process
     app = nullptr;
   }
   void SetUp() override { oldLimit = simulazione::SetTempoMassimoVoce(400); }
   void TearDown() override {
-    release->release(100);  // no engine stays blocked past its test
-    simulazione::SetFabbricaMotore(nullptr);
+    simulazione::SetProgrammaVoce({});
     simulazione::SetTempoMassimoVoce(oldLimit);
   }
 
-  // The program's voice over the speech thread, with ThreadEngines.
-  std::unique_ptr<CodaVoce> Voice(int endMs, QSet<int> blocked = {}) {
-    simulazione::SetFabbricaMotore([l = engines, endMs, blocked, r = release] {
-      return std::make_unique<ThreadEngine>(l, endMs, blocked, r);
-    });
-    return std::make_unique<CodaVoce>(std::make_unique<simulazione::MotoreSeparato>());
+  // The program's voice over the fake speech process, started with `args`
+  // (or over `programma` in its place).
+  std::unique_ptr<CodaVoce> Voice(const QStringList& args, MotoreProcesso** engine = nullptr,
+                                  const QString& programma = {}) {
+    simulazione::SetProgrammaVoce(programma.isEmpty() ? testsupport::BinaryPath("tests/voce_finta") : programma,
+                                  args + QStringList{"--libera", Libera()});
+    auto e = std::make_unique<MotoreProcesso>();
+    if (engine) *engine = e.get();
+    return std::make_unique<CodaVoce>(std::move(e));
   }
-
-  // Runs the event loop until `done` or `limitMs`; returns the longest time
-  // the interface thread was away from its loop.
-  static qint64 RunUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer total, step;
-    total.start();
-    step.start();
-    qint64 longest = 0;
-    while (!done() && total.elapsed() < limitMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      longest = std::max(longest, step.restart());
-      QThread::msleep(2);
-    }
-    return longest;
+  QString Libera() const { return dir.filePath("libera"); }
+  // Lets one text the fake process keeps (-1) go.
+  void Release() {
+    QFile f(Libera());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("x");
   }
-  static bool Idle(const CodaVoce& v) { return !v.Occupata() && v.InAttesa().isEmpty(); }
+  // The texts the fake process got, in order; how many times it started.
+  QStringList Heard() const {
+    QStringList out;
+    for (const QString& l : log.Lines())
+      if (l.startsWith("finta: ") && !l.startsWith("finta: avviata")) out << l.mid(7);
+    return out;
+  }
+  int Started() const {
+    int n = 0;
+    for (const QString& l : log.Lines()) n += l.startsWith("finta: avviata") ? 1 : 0;
+    return n;
+  }
+  int Lines(const QString& prefix) const {
+    int n = 0;
+    for (const QString& l : log.Lines()) n += l.startsWith(prefix) ? 1 : 0;
+    return n;
+  }
+  std::string All() const { return log.Lines().join('\n').toStdString(); }
 
   static inline QCoreApplication* app = nullptr;
-  std::shared_ptr<EngineLog> engines = std::make_shared<EngineLog>();
-  std::shared_ptr<QSemaphore> release = std::make_shared<QSemaphore>(0);
+  QTemporaryDir dir;
+  Log::Capture log;
   int oldLimit = 0;
 };
 
-TEST_F(SpeechThread, TextsAreSpokenInOrderOnTheSpeechThreadNeverOnTheInterfaceThread) {
-  Log::Capture log;
-  // The engine holds the first text until it is let go.
-  auto voice = Voice(30, {0});
-  voice->Prepara();  // the engine is made before the first text, once
-  ASSERT_TRUE((RunUntil([&] { return engines->Made() == 1; }, 5000), engines->Made() == 1));
+TEST_F(SpeechProcess, TextsAreSpokenInOrderByOneProcessAndHandingThemOverNeverWaits) {
+  simulazione::SetTempoMassimoVoce(60000);
+  // The process keeps the first text until it is let go.
+  auto voice = Voice({"--ritardi", "-1,20"});
+  voice->Prepara();  // the process starts ahead of the first text
+  ASSERT_TRUE((RunUntil([&] { return Started() == 1; }, 20000), Started() == 1)) << All();
   const QStringList texts{"Primo estratto: 4", "Secondo estratto: 19", "Terzo estratto: 26", "Numero Jolly: 2"};
-  // Handing texts over never waits for the engine: all four are handed over
-  // while it still holds the first.
   for (const QString& s : texts) voice->Annuncia(s);
-  EXPECT_LE(engines->Started().size(), 1) << "handing texts over never waits for the engine";
-  release->release(1);
+  // Handed over at once: the first to the process, the others wait in the
+  // queue until it is done with it.
+  EXPECT_EQ(voice->InAttesa(), texts.mid(1));
+  RunUntil([&] { return !Heard().isEmpty(); }, 20000);
+  const qint64 longest = RunUntil([] { return false; }, 300);
+  EXPECT_EQ(Heard(), texts.mid(0, 1));
+  EXPECT_EQ(voice->InAttesa(), texts.mid(1));
+  EXPECT_LT(longest, 250) << "the interface thread waited for the engine";
+  Release();
   RunUntil([&] { return Idle(*voice); }, 30000);
   EXPECT_TRUE(Idle(*voice));
-  EXPECT_EQ(engines->Started(), texts);
-  EXPECT_EQ(engines->Made(), 1);
-  EXPECT_FALSE(engines->AnyOn(QThread::currentThread()));
-  EXPECT_FALSE(log.AnyStartsWith("Voce - il motore non ha risposto")) << log.Lines().join('\n').toStdString();
+  EXPECT_EQ(Heard(), texts);
+  EXPECT_EQ(Started(), 1);
+  EXPECT_EQ(Lines("Voce - il motore non ha risposto"), 0) << All();
 }
 
-// Two replay windows at once share the one speech thread: the texts take
-// turns on its engine and each window's queue hears the end of its own.
-TEST_F(SpeechThread, TwoWindowsShareTheEngineAndEachHearsTheEndOfItsOwnTexts) {
-  auto a = Voice(20);
-  auto b = std::make_unique<CodaVoce>(std::make_unique<simulazione::MotoreSeparato>());
+// Two replay windows at once share the one process: the texts take turns on
+// its engine and each window's queue hears the end of its own.
+TEST_F(SpeechProcess, TwoWindowsShareTheProcessAndEachHearsTheEndOfItsOwnTexts) {
+  auto a = Voice({"--ritardi", "20"});
+  auto b = std::make_unique<CodaVoce>(std::make_unique<MotoreProcesso>());
   a->Annuncia("Primo estratto: 4");
   b->Annuncia("Numeri vincenti: 3");
   a->Annuncia("Secondo estratto: 19");
   b->Annuncia("Punteggio 2, vincite: 4");
-  RunUntil([&] { return Idle(*a) && Idle(*b); }, 5000);
+  RunUntil([&] { return Idle(*a) && Idle(*b); }, 20000);
   EXPECT_TRUE(Idle(*a));
   EXPECT_TRUE(Idle(*b));
-  EXPECT_EQ(engines->Started(), (QStringList{"Primo estratto: 4", "Numeri vincenti: 3", "Secondo estratto: 19",
-                                             "Punteggio 2, vincite: 4"}));
-  EXPECT_EQ(engines->Made(), 1);
+  EXPECT_EQ(Heard(), (QStringList{"Primo estratto: 4", "Numeri vincenti: 3", "Secondo estratto: 19",
+                                  "Punteggio 2, vincite: 4"}));
+  EXPECT_EQ(Started(), 1);
 }
 
-TEST_F(SpeechThread, AStuckEngineIsGivenUpOnceAndTheInterfaceThreadStaysFree) {
-  Log::Capture log;
-  // The first text blocks the engine for up to a minute; so does the third.
-  auto voice = Voice(10, {0, 2});
-  const auto silence = [&] {
-    int n = 0;
-    for (const QString& l : log.Lines())
-      if (l.startsWith("Voce - il motore non ha risposto entro 0.4 s: la simulazione prosegue senza voce")) ++n;
-    return n;
-  };
+TEST_F(SpeechProcess, AStuckEngineIsGivenUpOnceAndNeitherTheInterfaceNorTheEndWaitsForIt) {
+  // The first text holds the process, which reads nothing meanwhile, until
+  // the test lets it go; so does the third.
+  MotoreProcesso* engine = nullptr;
+  auto voice = Voice({"--ritardi", "-1,10,-1", "--sorda"}, &engine);
+  const QString silence = "Voce - il motore non ha risposto entro 0.4 s: la simulazione prosegue senza voce";
   QElapsedTimer t;
   t.start();
   for (const char* s : {"Numeri vincenti: 3", "Punteggio 2, vincite: 4", "Punteggio 3, vincite: 1"})
     voice->Annuncia(s);
-  // The interface thread turns its loop while the engine holds the first
+  // The interface thread turns its loop while the process holds the first
   // text and the voice has not given it up yet: it never waits for either.
   bool turnedWhileHeld = false;
   RunUntil(
       [&] {
-        if (!engines->Started().isEmpty() && silence() == 0) turnedWhileHeld = true;
+        if (!Heard().isEmpty() && Lines(silence) == 0) turnedWhileHeld = true;
         return Idle(*voice);
       },
       30000);
   EXPECT_TRUE(Idle(*voice)) << "the queue moves on after the time-out";
   EXPECT_GE(t.elapsed(), 350) << "the engine is given its time first";
   EXPECT_TRUE(turnedWhileHeld) << "the interface thread waited for the engine";
-  EXPECT_EQ(engines->Started(), QStringList{"Numeri vincenti: 3"}) << "texts given while it is stuck are skipped";
-  EXPECT_EQ(silence(), 1);
+  EXPECT_EQ(Heard(), QStringList{"Numeri vincenti: 3"}) << "texts given while it is stuck are skipped";
+  EXPECT_EQ(Lines(silence), 1) << All();
 
   // Once the engine answers, the next texts are spoken again.
-  release->release();
-  RunUntil([&] { return false; }, 200);
+  Release();
+  RunUntil([&] { return !engine->Muto(); }, 30000);
+  ASSERT_FALSE(engine->Muto());
   voice->Annuncia("Punteggio 4, vincite: 0");
   voice->Annuncia("Punteggio 5, vincite: 0");
-  // The second of them blocks the engine again: given up, but not logged again.
-  RunUntil([&] { return Idle(*voice); }, 30000);
+  // The second of them holds the process again: given up, but not logged again.
+  RunUntil([&] { return Idle(*voice) && Heard().size() == 3; }, 30000);
   EXPECT_TRUE(Idle(*voice));
-  EXPECT_EQ(engines->Started(),
-            (QStringList{"Numeri vincenti: 3", "Punteggio 4, vincite: 0", "Punteggio 5, vincite: 0"}));
-  EXPECT_EQ(silence(), 1) << log.Lines().join('\n').toStdString();
+  EXPECT_EQ(Heard(), (QStringList{"Numeri vincenti: 3", "Punteggio 4, vincite: 0", "Punteggio 5, vincite: 0"}));
+  EXPECT_EQ(Lines(silence), 1) << All();
 
-  // Dropping the voice and ending the speech thread never wait for the stuck
-  // engine, which holds its call for a minute: a wait for it would show as
-  // tens of seconds, a wait for the end's own limit as the log's line.
+  // Dropping the voice and ending the process never wait for the stuck
+  // engine, which would hold its text for ever: the process is killed and
+  // gone at once.
+  const qint64 pid = simulazione::ProcessoVoce();
+  ASSERT_GT(pid, 0);
   t.restart();
   voice.reset();
-  EXPECT_FALSE(simulazione::FermaVoce(200));
-  EXPECT_LT(t.elapsed(), 20000);
-  EXPECT_TRUE(log.AnyStartsWith("Voce - il motore è fermo in una chiamata")) << log.Lines().join('\n').toStdString();
+  simulazione::FermaVoce();
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(simulazione::ProcessoVoce(), 0);
+  EXPECT_TRUE(ProcessoFinito(pid));
 }
 
-// An engine on the speech thread that is in error: it says so, and each text
-// goes unspoken at once.
-struct BrokenEngine : MotoreVoce {
-  void Di(const QString&) override {
-    if (Silenzio) Silenzio(true);
-    Finito();
-  }
-};
-
-// An engine that gives its first text up by itself once the test lets it go
-// (as the program's does with a text that never ends), saying it went
-// unspoken; it speaks the next ones.
-struct GivingUpEngine : MotoreVoce {
-  explicit GivingUpEngine(std::shared_ptr<QSemaphore> release) : release_(std::move(release)) {}
-  void Di(const QString&) override {
-    const bool first = calls_++ == 0;
-    if (first) release_->tryAcquire(1, 60000);
-    QTimer::singleShot(0, [this, first] {
-      if (Silenzio) Silenzio(first);
-      Finito();
-    });
-  }
-  std::shared_ptr<QSemaphore> release_;
-  int calls_ = 0;
-};
-
 // What the window hears of its voice: silent from a time-out until the engine
-// answers again, silent for good once the engine says it is in error; told
-// once at each change, on the interface thread.
-TEST_F(SpeechThread, TheWindowIsToldWhenTheVoiceFallsSilentAndWhenItSpeaksAgain) {
+// answers again, silent as long as the engine says its texts go unspoken;
+// told once at each change.
+TEST_F(SpeechProcess, TheWindowIsToldWhenTheVoiceFallsSilentAndWhenItSpeaksAgain) {
   QList<bool> told;
-  bool elsewhere = false;
-  auto listen = [&](CodaVoce& v) {
-    v.SenzaVoce = [&](bool muto) {
-      told << muto;
-      if (QThread::currentThread() != QCoreApplication::instance()->thread()) elsewhere = true;
-    };
-  };
+  auto listen = [&](CodaVoce& v) { v.SenzaVoce = [&](bool muto) { told << muto; }; };
   {
     SCOPED_TRACE("an engine stuck in its first text");
-    auto voice = Voice(10, {0});
+    auto voice = Voice({"--ritardi", "-1,0"});
     listen(*voice);
     voice->Annuncia("Numeri vincenti: 3");
     voice->Annuncia("Punteggio 2, vincite: 4");
-    RunUntil([&] { return !told.isEmpty() && Idle(*voice); }, 60000);
+    RunUntil([&] { return !told.isEmpty() && Idle(*voice); }, 30000);
     EXPECT_EQ(told, QList<bool>{true});
-    release->release();
-    RunUntil([&] { return told.size() >= 2; }, 60000);
+    Release();
+    RunUntil([&] { return told.size() >= 2; }, 30000);
     EXPECT_EQ(told, (QList<bool>{true, false}));
     voice->Annuncia("Punteggio 3, vincite: 1");
-    RunUntil([&] { return Idle(*voice) && engines->Started().size() == 2; }, 60000);
-    EXPECT_EQ(engines->Started(), (QStringList{"Numeri vincenti: 3", "Punteggio 3, vincite: 1"}));
+    RunUntil([&] { return Idle(*voice) && Heard().size() == 2; }, 30000);
+    EXPECT_EQ(Heard(), (QStringList{"Numeri vincenti: 3", "Punteggio 3, vincite: 1"}));
     EXPECT_EQ(told, (QList<bool>{true, false}));
   }
   told.clear();
+  log.Clear();
   {
     SCOPED_TRACE("an engine that gives its stuck text up by itself");
-    simulazione::SetFabbricaMotore([r = release] { return std::make_unique<GivingUpEngine>(r); });
-    auto engine = std::make_unique<simulazione::MotoreSeparato>();
-    const simulazione::MotoreSeparato* separate = engine.get();
-    CodaVoce voice(std::move(engine));
-    listen(voice);
-    voice.Annuncia("Numeri vincenti: 3");
-    RunUntil([&] { return !told.isEmpty() && Idle(voice); }, 60000);
+    MotoreProcesso* engine = nullptr;
+    auto voice = Voice({"--ritardi", "-1,0", "--muti", "1"}, &engine);
+    listen(*voice);
+    voice->Annuncia("Numeri vincenti: 3");
+    RunUntil([&] { return !told.isEmpty() && Idle(*voice); }, 30000);
     EXPECT_EQ(told, QList<bool>{true});
     // It answers at last, saying the text went unspoken: still silent.
-    release->release();
-    RunUntil([&] { return !separate->Muto(); }, 60000);
-    EXPECT_FALSE(separate->Muto());
+    Release();
+    RunUntil([&] { return !engine->Muto(); }, 30000);
+    EXPECT_FALSE(engine->Muto());
     EXPECT_EQ(told, QList<bool>{true});
-    voice.Annuncia("Punteggio 3, vincite: 1");
-    RunUntil([&] { return told.size() >= 2 && Idle(voice); }, 60000);
+    voice->Annuncia("Punteggio 3, vincite: 1");
+    RunUntil([&] { return told.size() >= 2 && Idle(*voice); }, 30000);
     EXPECT_EQ(told, (QList<bool>{true, false})) << "silent until a text is spoken again";
   }
   told.clear();
   {
     SCOPED_TRACE("an engine in error");
-    simulazione::SetFabbricaMotore([] { return std::make_unique<BrokenEngine>(); });
-    CodaVoce voice(std::make_unique<simulazione::MotoreSeparato>());
-    listen(voice);
-    for (const char* s : {"Primo estratto: 4", "Secondo estratto: 19", "Terzo estratto: 26"}) voice.Annuncia(s);
-    RunUntil([&] { return !told.isEmpty() && Idle(voice); }, 60000);
-    EXPECT_TRUE(Idle(voice));
+    auto voice = Voice({"--muti", "1000"});
+    listen(*voice);
+    for (const char* s : {"Primo estratto: 4", "Secondo estratto: 19", "Terzo estratto: 26"}) voice->Annuncia(s);
+    RunUntil([&] { return !told.isEmpty() && Idle(*voice); }, 30000);
+    EXPECT_TRUE(Idle(*voice));
     EXPECT_EQ(told, QList<bool>{true});
   }
-  EXPECT_FALSE(elsewhere) << "told on the speech thread";
 }
 
-// ---- the program's engine ---------------------------------------------------------------
+// A speech process that cannot start, or that ends under a replay, leaves the
+// replays without voice: the window is told, the log says it once, the
+// texts go on unspoken at once, and no new process is started for them.
+TEST_F(SpeechProcess, AProcessThatIsMissingOrEndsLeavesTheReplaysWithoutVoiceSaidOnce) {
+  enum class Come { Manca, Muore, Ucciso };
+  const struct {
+    const char* name;
+    Come come;
+    QStringList args;
+    QString said;
+  } cases[] = {
+      {"missing", Come::Manca, {}, "Voce - il processo della voce non si avvia ("},
+      {"ends at its second text", Come::Muore, {"--muore-a", "2"},
+       "Voce - il processo della voce è finito (codice 3): la simulazione prosegue senza voce"},
+      {"killed while it holds a text", Come::Ucciso, {"--ritardi", "-1"},
+       "Voce - il processo della voce è finito (segnale 9): la simulazione prosegue senza voce"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    simulazione::SetTempoMassimoVoce(60000);  // no time-out: the end is said at once
+    log.Clear();
+    QList<bool> told;
+    auto voice = Voice(c.args, nullptr, c.come == Come::Manca ? dir.filePath("nessuna-voce") : QString());
+    voice->SenzaVoce = [&](bool muto) { told << muto; };
+    voice->Annuncia("Primo estratto: 4");
+    if (c.come == Come::Ucciso) {
+      RunUntil([&] { return !Heard().isEmpty(); }, 20000);
+      ASSERT_EQ(Heard().size(), 1);
+      ::kill(static_cast<pid_t>(simulazione::ProcessoVoce()), SIGKILL);
+    }
+    voice->Annuncia("Secondo estratto: 19");
+    voice->Annuncia("Terzo estratto: 26");
+    RunUntil([&] { return Idle(*voice) && !told.isEmpty(); }, 20000);
+    EXPECT_TRUE(Idle(*voice));
+    EXPECT_EQ(told, QList<bool>{true});
+    // Another window's replay meanwhile: unspoken at once, said no more.
+    CodaVoce other(std::make_unique<MotoreProcesso>());
+    QElapsedTimer t;
+    t.start();
+    other.Annuncia("Numeri vincenti: 3");
+    other.Annuncia("Punteggio 2, vincite: 4");
+    EXPECT_TRUE(Idle(other));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(Lines(c.said), 1) << All();
+    EXPECT_EQ(Lines("Voce - il processo della voce"), 1) << All();
+    EXPECT_LE(Started(), 1) << "a new process was started for the texts after the failure";
+    EXPECT_EQ(simulazione::ProcessoVoce(), 0);
+  }
+}
+
+// The speech process gets its socket as standard input and output and
+// nothing else of the program: a lock the program holds, on a descriptor
+// that would be inherited, stays the program's alone.
+TEST_F(SpeechProcess, TheProcessHoldsNoDescriptorOfTheProgram) {
+  const QByteArray lockFile = QFile::encodeName(dir.filePath("Quintora.lock"));
+  const int held = ::open(lockFile.constData(), O_RDWR | O_CREAT, 0600);  // not closed on exec
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  auto voice = Voice({});
+  voice->Prepara();
+  RunUntil([&] { return Started() == 1; }, 20000);
+  ASSERT_EQ(Started(), 1) << All();
+  EXPECT_EQ(Lines("finta: avviata, descrittori 0 1 2"), 1) << All();
+  // The program lets its lock go: the next taker gets it while the speech
+  // process still runs.
+  ::close(held);
+  ASSERT_GT(simulazione::ProcessoVoce(), 0);
+  const int next = ::open(lockFile.constData(), O_RDWR);
+  ASSERT_GE(next, 0);
+  EXPECT_EQ(::flock(next, LOCK_EX | LOCK_NB), 0) << "the lock is still held: " << std::strerror(errno);
+  ::close(next);
+}
+
+// The end of the application object kills the speech process, stuck as it
+// is, and waits for nothing.
+TEST(SpeechProcessEnd, TheEndOfTheProgramKillsTheProcessAndWaitsForNothing) {
+  static int argc = 1;
+  static char name[] = "test_replay_speech";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QCoreApplication(argc, argv);
+  QTemporaryDir dir;
+  Log::Capture log;
+  simulazione::SetProgrammaVoce(testsupport::BinaryPath("tests/voce_finta"),
+                                {"--ritardi", "-1", "--sorda", "--libera", dir.filePath("libera")});
+  qint64 pid = 0;
+  {
+    CodaVoce voice(std::make_unique<MotoreProcesso>());
+    voice.Annuncia("Primo estratto: 1");
+    RunUntil([&] { return log.AnyStartsWith("finta: Primo estratto: 1"); }, 20000);
+    ASSERT_TRUE(log.AnyStartsWith("finta: Primo estratto: 1"));
+    pid = simulazione::ProcessoVoce();
+  }
+  ASSERT_FALSE(ProcessoFinito(pid));
+  QElapsedTimer t;
+  t.start();
+  delete app;
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_TRUE(ProcessoFinito(pid)) << "the speech process outlived the program's end";
+  simulazione::SetProgrammaVoce({});
+}
+
+// ---- the program's speech process, quintora-voce ------------------------------------------
+
+// Run by TheSpeechProcessEndsWithItsProgramWhateverItsEngineDoes in a process
+// of its own: the program's speech process is started, its engine reaching
+// the speech-dispatcher of SPEECHD_ADDRESS, which never answers; the child
+// says the process's id and stays until it is killed.
+TEST(ReplaySpeechChild, DISABLED_VoceBloccata) {
+  if (qEnvironmentVariableIsEmpty("QUINTORA_TEST_VOCE_BLOCCATA")) GTEST_SKIP() << "started by its test";
+  int argc = 1;
+  char name[] = "test_replay_speech";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  simulazione::SetProgrammaVoce(testsupport::BinaryPath("bin/quintora-voce"));
+  CodaVoce voice(std::make_unique<MotoreProcesso>());
+  voice.Prepara();
+  std::printf("processo della voce: %lld\n", static_cast<long long>(simulazione::ProcessoVoce()));
+  std::fflush(stdout);
+  RunUntil([] { return false; }, 600000);
+}
+
+// Its program killed while its engine hangs in a call (speech-dispatcher
+// without a sound server: the engine waits for a reply that never comes, and
+// reads nothing else), the speech process ends with it.
+TEST(ReplaySpeech, TheSpeechProcessEndsWithItsProgramWhateverItsEngineDoes) {
+  int argc = 1;
+  char name[] = "test_replay_speech";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  if (!QTextToSpeech::availableEngines().contains(QStringLiteral("speechd"))) GTEST_SKIP() << "no speechd engine";
+  testsupport::SpeechdMuto speechd;
+  ASSERT_TRUE(speechd.Ascolta());
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SPEECHD_ADDRESS", speechd.Indirizzo());
+  env.insert("QUINTORA_TEST_VOCE_BLOCCATA", "1");
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=ReplaySpeechChild.DISABLED_VoceBloccata"});
+  ASSERT_TRUE(child.waitForStarted());
+  QString out;
+  const QRegularExpression riga(QStringLiteral("processo della voce: (\\d+)"));
+  RunUntil(
+      [&] {
+        out += QString::fromLocal8Bit(child.readAllStandardOutput());
+        return riga.match(out).hasMatch() && speechd.Clienti() > 0;
+      },
+      30000);
+  ASSERT_TRUE(riga.match(out).hasMatch()) << out.toStdString();
+  ASSERT_GT(speechd.Clienti(), 0) << "the engine never reached speech-dispatcher";
+  const qint64 pid = riga.match(out).captured(1).toLongLong();
+  ASSERT_FALSE(ProcessoFinito(pid));
+  child.kill();
+  child.waitForFinished(10000);
+  RunUntil([&] { return ProcessoFinito(pid); }, 10000);
+  EXPECT_TRUE(ProcessoFinito(pid)) << "the speech process outlived its program";
+}
+
+// ---- the program's real engine ---------------------------------------------------------------
 
 // A home of its own for a child process that speaks with the real engine: the
 // speech-dispatcher that libspeechd starts for it listens in that home, apart
@@ -471,6 +579,35 @@ QString Figlio(const CasaVoce& casa, const QString& filter, int* exitCode,
   return QString::fromLocal8Bit(child.readAll());
 }
 
+// The program's speech process, at the end of its input, ends by itself,
+// whatever engine and sound this machine has (an answer comes first: the
+// text spoken, or given up).
+TEST(ReplaySpeech, TheSpeechProcessEndsAtTheEndOfItsInput) {
+  int argc = 1;
+  char name[] = "test_replay_speech";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  CasaVoce casa;
+  QProcess voce;
+  voce.setProcessEnvironment(casa.Ambiente());
+  voce.start(testsupport::BinaryPath("bin/quintora-voce"), {"--guardia-ms", "5000"});
+  ASSERT_TRUE(voce.waitForStarted()) << voce.errorString().toStdString();
+  voce.write("DI Primo estratto: 1\n");
+  QByteArray out;
+  RunUntil(
+      [&] {
+        out += voce.readAllStandardOutput();
+        return out.contains("DETTO\n") || out.contains("MUTO\n") || voce.state() == QProcess::NotRunning;
+      },
+      60000);
+  EXPECT_TRUE(out.contains("LOG Voce - motore: ")) << out.toStdString();
+  ASSERT_TRUE(out.contains("DETTO\n") || out.contains("MUTO\n")) << out.toStdString();
+  voce.closeWriteChannel();
+  EXPECT_TRUE(voce.waitForFinished(10000)) << "the speech process did not end at the end of its input";
+  EXPECT_EQ(voce.exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(casa.Termina());
+}
+
 // Run by TheRealEngineEndsByItself in a process of its own (disabled, so that
 // only that test starts it): three announcements through the program's voice
 // on whatever engine and sound this machine has.
@@ -483,34 +620,26 @@ TEST(ReplaySpeechChild, DISABLED_RealEngine) {
   if (QTextToSpeech::availableEngines().isEmpty()) GTEST_SKIP() << "no speech engine installed";
   Log::Capture log;
   simulazione::SetTempoMassimoVoce(2000);
-  auto engine = std::make_unique<simulazione::MotoreSeparato>();
-  const simulazione::MotoreSeparato* separato = engine.get();
+  simulazione::SetProgrammaVoce(testsupport::BinaryPath("bin/quintora-voce"));
+  auto engine = std::make_unique<MotoreProcesso>();
+  const MotoreProcesso* processo = engine.get();
   CodaVoce voice(std::move(engine));
   voice.Prepara();
   voice.Annuncia("Primo estratto: 1");
   voice.Annuncia("Secondo estratto: 2");
   voice.Annuncia("Terzo estratto: 3");
-  QElapsedTimer total, step;
-  total.start();
-  step.start();
-  qint64 longest = 0;
   // Until the texts are spoken or given up, and the engine has answered
-  // again (a silent one on the speech thread's own time-out).
-  while ((voice.Occupata() || !voice.InAttesa().isEmpty() || separato->Muto()) && total.elapsed() < 60000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    longest = std::max(longest, step.restart());
-    QThread::msleep(5);
-  }
+  // again (a silent one when the speech process gives its text up).
+  const qint64 longest =
+      RunUntil([&] { return Idle(voice) && !processo->Muto(); }, 60000);
   for (const QString& l : log.Lines()) std::printf("log: %s\n", qPrintable(l));
-  EXPECT_FALSE(voice.Occupata());
-  EXPECT_TRUE(voice.InAttesa().isEmpty());
+  EXPECT_TRUE(Idle(voice));
   EXPECT_LT(longest, 1000) << "the interface thread waited for the engine";
   // A silence is said once, in one way.
   int silence = 0;
   for (const QString& l : log.Lines())
     if (l.startsWith("Voce - il motore non ha risposto")) ++silence;
   EXPECT_LE(silence, 1) << log.Lines().join('\n').toStdString();
-  EXPECT_FALSE(log.AnyStartsWith("Voce - nessuna risposta")) << log.Lines().join('\n').toStdString();
   // Spoken (the engine's choice is logged) or given up after the time-out.
   EXPECT_TRUE(log.AnyStartsWith("Voce - motore: ") || log.AnyStartsWith("Voce - il motore non ha risposto"))
       << log.Lines().join('\n').toStdString();
@@ -553,23 +682,19 @@ TEST(ReplaySpeechChild, DISABLED_BrokenSpeechThenTheEnd) {
     return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count('\n')) : 0;
   };
   Log::Capture log;
+  simulazione::SetProgrammaVoce(testsupport::BinaryPath("bin/quintora-voce"));
   {
-    CodaVoce voice(std::make_unique<simulazione::MotoreSeparato>());
+    CodaVoce voice(std::make_unique<MotoreProcesso>());
     voice.Prepara();
     for (const char* text : {"Primo estratto: 1", "Secondo estratto: 2", "Terzo estratto: 3"}) voice.Annuncia(text);
-    QElapsedTimer t;
-    t.start();
-    while ((voice.Occupata() || !voice.InAttesa().isEmpty()) && t.elapsed() < 20000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
+    RunUntil([&] { return Idle(voice) && starts() >= 1; }, 20000);
     EXPECT_FALSE(voice.Occupata());
   }
   EXPECT_GE(starts(), 1) << "speech-dispatcher was never asked for";
   std::printf("starts before the end: %d\n", starts());
   QElapsedTimer end;
   end.start();
-  delete app;  // the end of the program: the speech thread goes
+  delete app;  // the end of the program: the speech process goes
   std::printf("end of the program: %lld ms\n", static_cast<long long>(end.elapsed()));
   for (const QString& l : log.Lines()) std::printf("log: %s\n", qPrintable(l));
 }
@@ -607,101 +732,9 @@ TEST(ReplaySpeech, TheEndAfterBrokenSpeechStartsNothingAndWaitsForNothing) {
   const QRegularExpression end(QStringLiteral("end of the program: (\\d+) ms"));
   ASSERT_TRUE(before.match(out).hasMatch() && end.match(out).hasMatch()) << out.toStdString();
   EXPECT_EQ(all, before.match(out).captured(1).toInt()) << "speech-dispatcher was started on the way out";
-  // The end gives a speech thread that is closing 500 ms at most: it needs
-  // none here, and never uses them up.
-  EXPECT_FALSE(out.contains(QStringLiteral("Voce - il motore non si è chiuso entro"))) << out.toStdString();
-  EXPECT_LT(end.match(out).captured(1).toInt(), 20000) << "the end waited for the speech engine";
+  EXPECT_LT(end.match(out).captured(1).toInt(), 1000) << "the end waited for the speech process";
   EXPECT_TRUE(casa.Processi().isEmpty()) << "processes started for the program are still running";
   EXPECT_TRUE(casa.Termina());
-}
-
-// Run by ALeftThreadNeverComesBackIntoQtOnceTheEndHasBegun in a process of
-// its own: the program ends while its engine is stuck in a text, and the
-// engine is let go only once the application object has gone. The engine
-// notes how far its thread went: 1 in its call, 2 let go, 3 past its end of
-// the text (told inside the call when QUINTORA_TEST_FINE_VOCE is "dentro"),
-// 4 closed; and how many speech threads are still there, stopped.
-TEST(ReplaySpeechChild, DISABLED_StuckEngineAtTheEnd) {
-  const QString come = qEnvironmentVariable("QUINTORA_TEST_FINE_VOCE");
-  if (come.isEmpty()) GTEST_SKIP() << "started by its test";
-  static std::atomic<bool> lasciato{false};
-  static std::atomic<int> fase{0};
-  struct Bloccato : MotoreVoce {
-    explicit Bloccato(bool dentro) : dentro_(dentro) {}
-    ~Bloccato() override { fase = 4; }
-    void Di(const QString&) override {
-      fase = 1;
-      while (!lasciato) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      fase = 2;
-      if (dentro_) Finito();
-      fase = 3;
-    }
-    bool dentro_;
-  };
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  auto* app = new QCoreApplication(argc, argv);
-  const bool dentro = come == QLatin1String("dentro");
-  simulazione::SetFabbricaMotore([dentro] { return std::make_unique<Bloccato>(dentro); });
-  {
-    CodaVoce voice(std::make_unique<simulazione::MotoreSeparato>());
-    voice.Annuncia("Primo estratto: 1");
-    QElapsedTimer t;
-    t.start();
-    while (fase < 1 && t.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(2);
-    }
-    ASSERT_EQ(fase.load(), 1);
-  }
-  QElapsedTimer end;
-  end.start();
-  delete app;
-  const qint64 endMs = end.elapsed();
-  lasciato = true;
-  for (int i = 0; i < 5000 && fase < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  // The threads named after the speech thread, read without Qt.
-  int voci = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string nome;
-    if (std::getline(comm, nome) && nome == "Voce") ++voci;
-  }
-  std::printf("end of the program: %lld ms, engine at %d, speech threads %d\n", static_cast<long long>(endMs),
-              fase.load(), voci);
-  std::fflush(stdout);
-}
-
-// A speech thread left to itself in its engine at the program's end never
-// comes back into Qt: let go after the application object has gone, it
-// stops where it comes out of the engine, whether the engine ends its text
-// inside its call or returns; and the end never waited for it.
-TEST(ReplaySpeech, ALeftThreadNeverComesBackIntoQtOnceTheEndHasBegun) {
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  const struct {
-    const char* come;
-    int fase;  // where the engine's thread stays
-  } casi[] = {{"dentro", 2}, {"ritorno", 3}};
-  for (const auto& c : casi) {
-    SCOPED_TRACE(c.come);
-    CasaVoce casa;
-    int code = 0;
-    const QString out = Figlio(casa, QStringLiteral("ReplaySpeechChild.DISABLED_StuckEngineAtTheEnd"), &code,
-                               {{QStringLiteral("QUINTORA_TEST_FINE_VOCE"), QString::fromLatin1(c.come)}});
-    ASSERT_EQ(code, 0) << out.toStdString();
-    const QRegularExpression riga(
-        QStringLiteral("end of the program: (\\d+) ms, engine at (\\d), speech threads (\\d+)"));
-    const QRegularExpressionMatch m = riga.match(out);
-    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
-    EXPECT_EQ(m.captured(2).toInt(), c.fase) << "the speech thread went on past its engine after the end";
-    EXPECT_EQ(m.captured(3).toInt(), 1) << "the speech thread ended through Qt's code after the end";
-    EXPECT_LT(m.captured(1).toInt(), 20000) << "the end waited for the stuck engine";
-  }
 }
 
 }  // namespace

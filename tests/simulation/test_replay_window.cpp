@@ -7,12 +7,13 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -20,13 +21,13 @@
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 #include "Log.h"
 #include "SingleWindow.h"
 #include "archive/wSync.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
-#include "simulation/VoceQt.h"
-#include "simulation/VoceSeparata.h"
+#include "simulation/VoceProcesso.h"
 #include "ui/main/wMain.h"
 
 namespace {
@@ -599,26 +600,15 @@ TEST_F(ReplayWindow, TheListOfSystemsShowsItsCaptionWhileItListsNone) {
   }
 }
 
-// The program's voice over an engine that blocks at its first text until the
-// test lets it go, as speech-dispatcher does without a sound server. With a
-// time-out longer than the test, the replay still runs to its end with the
-// engine stuck, and the window closes: nothing on the window's thread ever
-// waits for the engine. With a short one, the window says where the player
-// looks, over the replay and in its log list, that the replay goes on
-// without voice (the debug log says it once); once the engine answers again,
-// the line over the replay goes.
+// The program's voice over a speech process that holds its first text until
+// the test lets it go, as quintora-voce does while speech-dispatcher has no
+// sound server. With a time-out longer than the test, the replay still runs
+// to its end with the engine stuck, and the window closes: nothing on the
+// window's thread ever waits for the engine. With a short one, the window
+// says where the player looks, over the replay and in its log list, that the
+// replay goes on without voice (the debug log says it once); once the engine
+// answers again, the line over the replay goes.
 TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
-  struct StuckEngine : simulazione::MotoreVoce {
-    StuckEngine(std::shared_ptr<QSemaphore> r, std::shared_ptr<std::atomic<int>> c)
-        : release(std::move(r)), calls(std::move(c)) {}
-    void Di(const QString&) override {
-      ++*calls;
-      release->tryAcquire(1, 600000);  // let go by the test long before
-      QTimer::singleShot(0, [this] { Finito(); });
-    }
-    std::shared_ptr<QSemaphore> release;
-    std::shared_ptr<std::atomic<int>> calls;
-  };
   const struct {
     const char* name;
     int limitMs;
@@ -626,19 +616,26 @@ TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool silenceSaid = c.limitMs < 1000;
-    auto release = std::make_shared<QSemaphore>(0);
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    simulazione::SetFabbricaVoce(nullptr);  // the program's own voice
-    simulazione::SetFabbricaMotore([release, calls] { return std::make_unique<StuckEngine>(release, calls); });
+    QTemporaryDir dir;
+    const QString libera = dir.filePath("libera");
+    simulazione::SetFabbricaVoce(nullptr);  // the program's own voice, over the fake process
+    simulazione::SetProgrammaVoce(testsupport::BinaryPath("tests/voce_finta"), {"--ritardi", "-1", "--libera", libera});
     const int oldLimit = simulazione::SetTempoMassimoVoce(c.limitMs);
     Log::Capture log;
+    // The texts the speech process got.
+    const auto heard = [&log] {
+      int n = 0;
+      for (const QString& l : log.Lines()) n += l.startsWith("finta: ") && !l.startsWith("finta: avviata") ? 1 : 0;
+      return n;
+    };
 
     Open();
     w->tmrSimulaEstraz->setInterval(10);  // 450 ticks
     w->cmdSimulaEstrazione->Push();
     ASSERT_TRUE(guitest::WaitUntil([&] { return !w->tmrSimulaEstraz->isActive(); }, 300000));
     EXPECT_EQ(w->simEstrazione.iSimula(), 450);
-    EXPECT_EQ(calls->load(), 1) << "texts given while the engine is stuck are skipped or wait in the queue";
+    ASSERT_TRUE(guitest::WaitUntil([&] { return heard() > 0; }, 60000)) << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(heard(), 1) << "texts given while the engine is stuck are skipped or wait in the queue";
     ExpectReplayButtons(false, false);
     const QString silenceLine =
         QString("Voce - il motore non ha risposto entro %1 s: la simulazione prosegue senza voce")
@@ -652,7 +649,10 @@ TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
       EXPECT_EQ(log.Lines().count(silenceLine), 1) << log.Lines().join('\n').toStdString();
       guitest::SaveArtifact(w, "replay", "replay_without_voice.png");
       // The engine answers again: the line over the replay goes, the row stays.
-      release->release();
+      QFile f(libera);
+      ASSERT_TRUE(f.open(QIODevice::Append));
+      f.write("x");
+      f.close();
       ASSERT_TRUE(guitest::WaitUntil([&] { return !w->lblVoce->isVisible(); }, 60000));
       EXPECT_EQ(w->LogMessages().count("Sintesi vocale non disponibile: la simulazione prosegue senza voce."), 1);
       w->close();
@@ -662,15 +662,14 @@ TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
       EXPECT_FALSE(w->lblVoce->isVisible());
       EXPECT_FALSE(log.AnyStartsWith("Voce - il motore non ha risposto")) << log.Lines().join('\n').toStdString();
       // Closing never waits for the engine, still stuck in its first text.
+      QElapsedTimer t;
+      t.start();
       w->close();
       EXPECT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 30000));
-      EXPECT_EQ(calls->load(), 1);
-      release->release();
+      EXPECT_LT(t.elapsed(), 5000);
+      EXPECT_EQ(heard(), 1);
     }
-    simulazione::SetFabbricaMotore(nullptr);
-    // The engine was let go: the thread left in it ends before the test
-    // program's application object goes.
-    EXPECT_TRUE(simulazione::AttendiVociLasciate(60000));
+    simulazione::SetProgrammaVoce({});
     simulazione::SetTempoMassimoVoce(oldLimit);
     simulazione::SetFabbricaVoce([] { return std::make_unique<RecordingVoice>(); });
   }

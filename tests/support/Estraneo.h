@@ -36,6 +36,10 @@ class Estraneo {
   static Estraneo Blocco(const QString& file, qint64 numero = 0, bool altroUtente = false) {
     return Estraneo({QStringLiteral("blocco"), file, numero > 0 ? QString::number(numero) : QString()}, altroUtente);
   }
+  // Holds the folder `cartella` itself with flock (opened to be read).
+  static Estraneo BloccoCartella(const QString& cartella) {
+    return Estraneo({QStringLiteral("cartella"), cartella});
+  }
   // Holds `file` with flock in a process it starts, then ends: the lock
   // stays with that process, while the system still names the one that
   // took it, which has gone.
@@ -121,6 +125,11 @@ if modo == 'blocco':
     fcntl.flock(f, fcntl.LOCK_EX)
     if len(sys.argv) > 3 and sys.argv[3]:
         f.seek(0); f.truncate(); f.write(sys.argv[3] + '\n'); f.flush()
+    print('pronto', flush=True)
+    sys.stdin.read()
+elif modo == 'cartella':
+    d = os.open(cosa, os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(d, fcntl.LOCK_EX)
     print('pronto', flush=True)
     sys.stdin.read()
 elif modo == 'orfano':

@@ -120,12 +120,13 @@ QStringList StartDialogs() {
 
 QList<ShownDialog> StartDialogsShown() { return StartMessages(); }
 
-QString StartProgramOn(const QString& appDataFolder) {
+QString StartProgramOn(const QString& appDataFolder, const QString& shippedFolder) {
   ProgramStarted() = true;
   App::InstallItalianQtTexts();
   App::InstallGuiDialogs();
   App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
-  App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), appDataFolder);
+  App::SetStartupOverrides(
+      shippedFolder.isEmpty() ? testsupport::BinaryPath("share/quintora/IniFiles/") : shippedFolder, appDataFolder);
   App::Event_Open();
   PagineDopoLAvvio();
   return App::cStart()->pathAppIni();
@@ -135,7 +136,8 @@ struct StartAnswered::Impl {
   QTimer answer;
 };
 
-StartAnswered::StartAnswered(const QString& appDataFolder, const QString& area, const QString& name)
+StartAnswered::StartAnswered(const QString& appDataFolder, const QString& area, const QString& name,
+                             const QString& shippedFolder)
     : impl_(std::make_unique<Impl>()) {
   impl_->answer.setInterval(20);
   QObject::connect(&impl_->answer, &QTimer::timeout, [this, area, name] {
@@ -148,7 +150,7 @@ StartAnswered::StartAnswered(const QString& appDataFolder, const QString& area, 
     box->accept();
   });
   impl_->answer.start();
-  dataFolder = StartProgramOn(appDataFolder);
+  dataFolder = StartProgramOn(appDataFolder, shippedFolder);
 }
 
 StartAnswered::~StartAnswered() = default;

@@ -66,8 +66,9 @@ QString StartProgramOnAFullDisk(testsupport::DiscoPiccolo& disco);
 // (its data folder is `appDataFolder` + "IniFiles/"), with the program's own
 // message boxes (App::InstallGuiDialogs) in place of the capture: the test
 // answers them as a player would. For a test program started in a process of
-// its own for it. Returns the data folder.
-QString StartProgramOn(const QString& appDataFolder);
+// its own for it. `shippedFolder`, when given, stands for the install's
+// shipped files (one that lacks some, say). Returns the data folder.
+QString StartProgramOn(const QString& appDataFolder, const QString& shippedFolder = {});
 // Runs the case(s) of this test program that `filter` names (a disabled
 // entry, "Suite.DISABLED_Name") in a process of its own, with the offscreen
 // platform, and waits for its end: each starts the program once, whatever
@@ -93,7 +94,8 @@ bool RanInAFreshProgram();
 // process of its own for it.
 class StartAnswered {
  public:
-  StartAnswered(const QString& appDataFolder, const QString& area, const QString& name);
+  StartAnswered(const QString& appDataFolder, const QString& area, const QString& name,
+                const QString& shippedFolder = {});
   ~StartAnswered();
   StartAnswered(const StartAnswered&) = delete;
   StartAnswered& operator=(const StartAnswered&) = delete;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,14 +21,17 @@ namespace guitest {
 // own, its debug log sent to the terminal (QUINTORA_LOG=terminale) for the
 // test to read; `prima` runs it, or whatever runs it ("nohup"); `programma`,
 // when given, is the program file started in place of the build's (a copy
-// of it elsewhere, say).
+// of it elsewhere, say); `ambiente` adds to its environment (a display of
+// its own under X, say).
 class RealProgram {
  public:
-  explicit RealProgram(const QString& home, const QStringList& prima = {}, const QString& programma = {}) {
+  explicit RealProgram(const QString& home, const QStringList& prima = {}, const QString& programma = {},
+                       const QMap<QString, QString>& ambiente = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUINTORA_LOG", "terminale");
+    for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it) env.insert(it.key(), it.value());
     program.setProcessEnvironment(env);
     program.setReadChannel(QProcess::StandardError);
     const QString binary = programma.isEmpty() ? testsupport::BinaryPath("bin/quintora") : programma;

@@ -715,7 +715,8 @@ int main(int argc, char** argv) {
   std::printf("Avvia il programma con il comando qui sotto: tiene i suoi dati in una cartella nuova ($prova/dati), e "
               "il tuo archivio, i tuoi sistemi salvati e il tuo registro restano come sono.\n"
               "  prova=$(mktemp -d) && XDG_DATA_HOME=\"$prova/dati\" QUINTORA_RESULTS_URL=%s QUINTORA_SITE_URL=%s %s\n"
-              "Per un archivio a cui mancano le ultime estrazioni, da scaricare dal sito, vedi il README.\n",
+              "Per un archivio a cui mancano le ultime estrazioni, da scaricare dal sito, vedi nel README la "
+              "sezione \"Trying the download against the local results site\" (e docs/results-site.md).\n",
               qPrintable(PerLaShell(site.BaseUrl())), qPrintable(PerLaShell(site.BaseUrl())),
               qPrintable(PerLaShell(programma)));
   std::fflush(stdout);

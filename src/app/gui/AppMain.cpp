@@ -265,32 +265,37 @@ void InUso(const QString& cartellaDati, const QString& file, const QString& chi,
                                                     "vede.")
                                    : QStringLiteral("La cartella dei dati è già in uso.");
   Log::Write(QStringLiteral("App - ") + testo + QStringLiteral(" Cartella dei dati: ") + cartellaDati);
+  // The lock named is the one found held: the folder's own, or a file.
+  const bool cartella = QDir::cleanPath(file) == QDir::cleanPath(cartellaDati);
+  const QString tenuto =
+      cartella ? QStringLiteral("Quintora tiene un blocco della cartella dei dati\n") + QDir::toNativeSeparators(file) +
+                     QStringLiteral("\nper evitare che due programmi lavorino sugli stessi file, e quel blocco è "
+                                    "tenuto ")
+               : QStringLiteral("Quintora tiene il file\n") + QDir::toNativeSeparators(file) +
+                     QStringLiteral("\nper evitare che due programmi lavorino sugli stessi file, e quel file è "
+                                    "tenuto ");
   mFunz::DiDaSolo(TitoloApp, testo,
-                  QStringLiteral("Quintora tiene il file\n") + QDir::toNativeSeparators(file) +
-                      QStringLiteral("\nper evitare che due programmi lavorino sugli stessi file, e quel file è "
-                                     "tenuto ") +
-                      chi +
-                      QStringLiteral(".\nQuesto avvio finisce, per non aprire i file della cartella\n") +
+                  tenuto + chi + QStringLiteral(".\nQuesto avvio finisce, per non aprire i file della cartella\n") +
                       QDir::toNativeSeparators(cartellaDati) +
                       QStringLiteral("\nmentre un altro programma li usa.\n\n") + rimedio,
                   nullptr, std::move(letto));
 }
 
 avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta,
-                             bool perLaCartella, const QString& canaleAltrui, const QString& riserva) {
+                             bool perLaCartella, const QString& canaleAltrui, bool conLaCartella) {
   QString spiegazione = QStringLiteral("Quintora tiene il file\n") + QDir::toNativeSeparators(file) +
                         QStringLiteral("\nper evitare che due copie del programma lavorino sugli stessi file, ma "
                                        "questa volta non ha potuto: ") +
                         motivo;
-  if (!riserva.isEmpty()) {
-    // Held all the same, with the folder's own lock elsewhere: a later start
-    // on this computer meets it.
-    spiegazione += QStringLiteral(".\n\nIl programma si è aperto tenendo al suo posto il file\n") +
-                   QDir::toNativeSeparators(riserva) +
-                   (ascolta ? QStringLiteral("\ne un nuovo avvio su questo computer porterà in primo piano questa "
+  if (conLaCartella) {
+    // Held all the same, with the folder's own lock: every later start on
+    // this computer meets it.
+    spiegazione += QStringLiteral(".\n\nIl programma si è aperto tenendo al suo posto un blocco della cartella dei "
+                                  "dati stessa, e ") +
+                   (ascolta ? QStringLiteral("un nuovo avvio su questo computer porterà in primo piano questa "
                                              "finestra.")
-                            : QStringLiteral("\ne un nuovo avvio su questo computer dirà che la cartella dei dati è "
-                                             "già in uso."));
+                            : QStringLiteral("un nuovo avvio su questo computer dirà che la cartella dei dati è già in "
+                                             "uso."));
   } else {
     spiegazione += QStringLiteral(".\n\nIl programma si è aperto lo stesso");
     spiegazione += ascolta ? QStringLiteral(", e un nuovo avvio porterà in primo piano questa finestra.")
@@ -308,9 +313,9 @@ avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const Q
         QStringLiteral("il file di blocco (") + QLatin1String(CopiaUnica::kNomeBlocco) +
         (ascolta ? QStringLiteral(") non si può usare: un nuovo avvio porterà lo stesso in primo piano questa "
                                   "finestra")
-                 : !riserva.isEmpty()
-                     ? QStringLiteral(") non si può usare: il programma tiene al suo posto un blocco fuori dalla "
-                                      "cartella")
+                 : conLaCartella
+                     ? QStringLiteral(") non si può usare: il programma tiene al suo posto un blocco della cartella "
+                                      "stessa")
                      : QStringLiteral(") non si può usare: non avviare il programma una seconda volta finché è "
                                       "aperto"));
   return m;
@@ -966,9 +971,9 @@ int Esegui(int argc, char** argv) {
   wMain* window = wMain::Instance();
   // A lock file that could not be used, and a socket's name that another
   // program holds, are said with the start's messages.
-  if (copia.Stato() == CopiaUnica::Esito::SenzaBlocco || !copia.Riserva().isEmpty())
+  if (copia.Stato() == CopiaUnica::Esito::SenzaBlocco || copia.SoloConLaCartella())
     window->DiAllAvvio({SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), ascolta,
-                                    copia.PerLaCartella(), copia.CanaleAltrui(), copia.Riserva())});
+                                    copia.PerLaCartella(), copia.CanaleAltrui(), copia.SoloConLaCartella())});
   else if (!copia.CanaleAltrui().isEmpty())
     window->DiAllAvvio({CanaleDiAltri(copia.Cartella(), copia.CanaleAltrui())});
   int rc = 0;

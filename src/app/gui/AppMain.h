@@ -107,24 +107,24 @@ const QElapsedTimer& StartupTimer();
 // its window forward, says so, through mFunz's dialogs; `letto` runs once
 // the player has closed the message.
 void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto);
-// A start whose data folder's lock file `file` is held by something that
-// cannot be asked (`chi`: who, as CopiaUnica says it after "tenuto ";
-// `fuoriVista`: one that cannot be seen from here) says so, naming the file,
-// the folder and what to do (`rimedio`); `letto` runs once the player has
-// closed the message.
+// A start whose data folder's lock (`file`: the folder itself, or a lock
+// file) is held by something that cannot be asked (`chi`: who, as CopiaUnica
+// says it after "tenuto "; `fuoriVista`: one that cannot be seen from here)
+// says so, naming what is held, the folder and what to do (`rimedio`);
+// `letto` runs once the player has closed the message.
 void InUso(const QString& cartellaDati, const QString& file, const QString& chi, const QString& rimedio,
            bool fuoriVista, std::function<void()> letto);
 
 // What a start says when the lock file `file` of its data folder could not
 // be used (`motivo`, as CopiaUnica says it, and what to do about it), naming
 // the file: the program runs all the same, holding the folder's own lock
-// elsewhere (`riserva`) when it could; when it listens for later starts
+// (`conLaCartella`) when it could; when it listens for later starts
 // (`ascolta`), a later start brings its window forward; when another
 // program holds the socket's name (`canaleAltrui`), it says so. A fault of
 // the data folder (`perLaCartella`) goes into the folder's one message.
 avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta,
                              bool perLaCartella = false, const QString& canaleAltrui = {},
-                             const QString& riserva = {});
+                             bool conLaCartella = false);
 // What a copy that holds its data folder says when another program holds
 // the socket's name of that folder (`canaleAltrui`, who): a later start
 // cannot bring its window forward.

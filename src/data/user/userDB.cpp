@@ -484,7 +484,11 @@ QString RipristinoNonFinito(DbRef ref) {
 
 QString MotivoConDettaglio(DbRef ref) {
   const QString nonFinito = RipristinoNonFinito(ref);
-  return motivo::ConDettaglio(Motivo(ref) + QStringLiteral(".") + (nonFinito.isEmpty() ? QString() : " " + nonFinito),
+  const QString perche = Motivo(ref);
+  // What to do: a write the disk had no room for is tried again once there
+  // is (a rollback not finished says its own).
+  return motivo::ConDettaglio(perche + QStringLiteral(".") +
+                                  (nonFinito.isEmpty() ? motivo::RimedioSpazio(perche) : " " + nonFinito),
                               Dettaglio(ref));
 }
 

@@ -474,7 +474,7 @@ void wMain::Event_Open() {
   if (archivio.occupato) AttendiArchivio(dataFolder, archivio.messaggi);
   // Said once the window has painted; a window that is never painted (or
   // never shown) says it a moment later all the same.
-  if (!messaggiAvvio_.isEmpty() || guastoCartella_)
+  if (!messaggiAvvio_.isEmpty() || guastoCartella_.DaDire())
     QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
 }
 
@@ -796,7 +796,7 @@ bool wMain::eventFilter(QObject* watched, QEvent* event) {
       file_->FinestraDipinta();
     });
     // The player reads what the start has to tell over the window, painted.
-    if (!messaggiAvvio_.isEmpty() || guastoCartella_) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
+    if (!messaggiAvvio_.isEmpty() || guastoCartella_.DaDire()) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
     // The window's icon follows the first paint too: only the desktop shows
     // it.
     QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QPixmap::fromImage(Icona()))); });

@@ -91,7 +91,8 @@ TEST(DataFolderChild, DISABLED_Start) {
   const QString appData = qEnvironmentVariable("QUINTORA_TEST_DATI");
   if (appData.isEmpty()) GTEST_SKIP() << "started by the DataFolder tests";
   const int quanti = qEnvironmentVariableIntValue("QUINTORA_TEST_QUANTI");
-  guitest::StartAnswered start(appData, "main", "avvio-" + qEnvironmentVariable("QUINTORA_TEST_CASO"));
+  guitest::StartAnswered start(appData, "main", "avvio-" + qEnvironmentVariable("QUINTORA_TEST_CASO"),
+                               qEnvironmentVariable("QUINTORA_TEST_SPEDITI"));
   ASSERT_TRUE(quanti == 0 || start.WaitFor(quanti));
   // Nothing more comes.
   guitest::Pausa(1500);
@@ -112,14 +113,16 @@ struct Avvio {
 };
 
 // The program started on `appData` in a process of its own, its `quanti`
-// messages answered.
-Avvio AvviaSu(const QString& appData, const QString& caso, int quanti) {
+// messages answered; `spediti`, when given, stands for the install's shipped
+// files.
+Avvio AvviaSu(const QString& appData, const QString& caso, int quanti, const QString& spediti = {}) {
   QTemporaryDir dir;
   QString output;
   EXPECT_TRUE(guitest::RunInOwnProcess("DataFolderChild.DISABLED_Start", &output,
                                        {{"QUINTORA_TEST_DATI", appData},
                                         {"QUINTORA_TEST_CASO", caso},
                                         {"QUINTORA_TEST_QUANTI", QString::number(quanti)},
+                                        {"QUINTORA_TEST_SPEDITI", spediti},
                                         {"QUINTORA_TEST_ESITO", dir.filePath("esito.json")}}))
       << output.toStdString();
   Avvio a;
@@ -154,14 +157,15 @@ TEST(DataFolder, AFirstStartOnAFullDiskSaysSoOnceNamingTheFolder) {
   const QString appData = disco.Cartella() + "data/";
   const QString cartella = QDir::toNativeSeparators(QDir::cleanPath(appData + "IniFiles"));
   const Avvio a = AvviaSu(appData, "disco-pieno", 1);
-  ASSERT_EQ(Testi(a), QStringList{"Il disco della cartella dei dati è pieno."});
+  // (The disk keeps the room the copies gave back: less than they need.)
+  ASSERT_EQ(Testi(a), QStringList{"Sul disco della cartella dei dati non c'è abbastanza spazio."});
   const guitest::ShownDialog& m = a.detti[0];
   EXPECT_EQ(m.title, "Quintora");
   EXPECT_TRUE(m.overTheWindow);
   const QStringList righe = m.explanation.split('\n');
   ASSERT_GE(righe.size(), 3) << m.explanation.toStdString();
   EXPECT_EQ(righe[0], cartella);
-  EXPECT_TRUE(righe[1].startsWith("Sul disco che la contiene non c'è abbastanza spazio (liberi: ")) << righe[1].toStdString();
+  EXPECT_TRUE(righe[1].startsWith("Sul disco che la contiene restano liberi ")) << righe[1].toStdString();
   EXPECT_EQ(righe[2],
             "Non è stato possibile copiarvi l'archivio delle estrazioni (Quintora.s3db) e la copia di riferimento "
             "dell'archivio (Quintora_ini.s3db): servono 12,5 MB.");
@@ -214,6 +218,73 @@ TEST(DataFolder, AFirstStartOnADiskWithNoInodeLeftSaysSoOnce) {
 
   ASSERT_TRUE(disco.RestituisciInode());
   const Avvio dopo = AvviaSu(appData, "inode-restituiti", 0);
+  EXPECT_EQ(Testi(dopo), QStringList());
+  EXPECT_TRUE(dopo.archivio);
+}
+
+// An install that lacks shipped files (its folder stripped of them): the
+// data folder's own copies stay byte for byte and nothing is said, since the
+// program goes on with them; a file missing from both is said once, with
+// the install's folder and what to do, never as a fault of the data folder.
+// With the install whole again, the next start copies it and says nothing.
+TEST(DataFolder, AnInstallThatLacksFilesKeepsTheFoldersOwnAndSaysWhatIsMissing) {
+  QTemporaryDir dir;
+  const QString appData = dir.filePath("data/");
+  const QString dati = appData + "IniFiles/";
+  ASSERT_TRUE(AvviaSu(appData, "installazione-intera", 0).archivio);
+  const QString shipped = testsupport::BinaryPath("share/quintora/IniFiles/");
+  // The install as it would be without `manca`.
+  auto senza = [&](const QStringList& manca) {
+    const QString spediti = dir.filePath("spediti-" + manca.join('-') + "/");
+    EXPECT_TRUE(QDir().mkpath(spediti));
+    for (const QString& f : STARTUP::ShippedFiles()) {
+      if (manca.contains(f)) continue;
+      EXPECT_TRUE(QFile::copy(shipped + f, spediti + f)) << f.toStdString();
+    }
+    return spediti;
+  };
+  const testsupport::FileSulDisco riferimento = testsupport::Fotografa(dati + "Quintora_ini.s3db");
+  const testsupport::FileSulDisco icona = testsupport::Fotografa(dati + "QNT_128.png");
+  ASSERT_TRUE(riferimento.esiste && icona.esiste);
+
+  // The files renewed at every start, missing from the install: the folder's stay.
+  const Avvio rinnovati =
+      AvviaSu(appData, "installazione-senza-rinnovati", 0, senza({"Quintora_ini.s3db", "QNT_128.png"}));
+  EXPECT_EQ(Testi(rinnovati), QStringList());
+  EXPECT_TRUE(rinnovati.archivio);
+  EXPECT_EQ(testsupport::Fotografa(dati + "Quintora_ini.s3db"), riferimento);
+  EXPECT_EQ(testsupport::Fotografa(dati + "QNT_128.png"), icona);
+
+  // The archive missing from the install: the start makes it from the
+  // folder's reference copy, and has nothing to say.
+  ASSERT_TRUE(QFile::remove(dati + "Quintora.s3db"));
+  const Avvio fatto = AvviaSu(appData, "installazione-senza-archivio", 0, senza({"Quintora.s3db"}));
+  EXPECT_EQ(Testi(fatto), QStringList());
+  EXPECT_TRUE(fatto.archivio);
+
+  // The archive and its reference copy missing from both.
+  for (const char* f : {"Quintora.s3db", "Quintora_ini.s3db"}) ASSERT_TRUE(QFile::remove(dati + f));
+  const QString spediti = senza({"Quintora.s3db", "Quintora_ini.s3db"});
+  const Avvio a = AvviaSu(appData, "installazione-senza-archivi", 1, spediti);
+  ASSERT_EQ(Testi(a), QStringList{"Il programma installato è incompleto."});
+  const guitest::ShownDialog& m = a.detti[0];
+  EXPECT_TRUE(m.overTheWindow);
+  EXPECT_EQ(m.explanation,
+            QDir::toNativeSeparators(QDir::cleanPath(dati)) +
+                "\nIl programma installato non ha l'archivio delle estrazioni (Quintora.s3db) e la copia di "
+                "riferimento dell'archivio (Quintora_ini.s3db) nella sua cartella " +
+                QDir::toNativeSeparators(QDir::cleanPath(spediti)) +
+                ": non è stato possibile copiarli nella cartella dei dati.\n\nPer questo:\n- l'archivio delle "
+                "estrazioni non c'è: le estrazioni, le statistiche e i premi restano vuoti;\n- la copia di "
+                "riferimento dell'archivio non c'è: un archivio danneggiato o incompleto non si può rimettere a "
+                "posto con essa.\n\nReinstalla il programma e riavvialo: i file che mancano vengono copiati da sé.");
+  for (const char* falso : {"disco", "permesso", "Impossibile aprire"})
+    EXPECT_FALSE(m.explanation.contains(QLatin1String(falso))) << falso;
+  EXPECT_FALSE(a.archivio);
+  EXPECT_EQ(testsupport::Fotografa(dati + "QNT_128.png"), icona);
+
+  // The install whole again: the archive comes, nothing is said.
+  const Avvio dopo = AvviaSu(appData, "installazione-di-nuovo-intera", 0);
   EXPECT_EQ(Testi(dopo), QStringList());
   EXPECT_TRUE(dopo.archivio);
 }

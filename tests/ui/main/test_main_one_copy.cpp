@@ -13,8 +13,9 @@
 // says so. A lock left by a copy killed with SIGKILL, or naming a process
 // that is now another program, never blocks a start; a lock file that cannot
 // be used (a folder in its place) keeps no start out either: the folder's own
-// lock elsewhere is held, and a later start meets it, even with the first
-// copy stopped. Another program holding the first name of the folder's
+// lock is held, and a later start meets it, even with the first copy stopped,
+// and even when it starts in another environment (other runtime, state and
+// home folders). Another program holding the first name of the folder's
 // channel, whether it answers or not, keeps no start out: the start opens
 // within a few seconds, and a later start finds it all the same. A start that
 // ends copies nothing into the data folder. A copy on another data folder is
@@ -140,8 +141,9 @@ enum class Prima {
   AltraCartella,       // running on another data folder
   BloccoRiusato,       // none: a lock naming a process that is now another program
   BloccoCartella,      // none: a folder named Quintora.lock in the data folder
-  // Running with a folder named Quintora.lock in the data folder, then
+  // Running with a folder named Quintora.lock in the data folder; then
   // stopped.
+  BloccoCartellaAperta,
   BloccoCartellaFerma,
   BloccoDiUnAltro,     // none: another program holds the lock file
   // Another program holds the lock file, having written in it the number of
@@ -193,6 +195,9 @@ enum class Via {
   AltroFile,  // from a copy of the program's file in another folder
   AltraRete,  // in a network namespace of its own
   Montaggio,  // through a bind mount of the folder's home, at another path
+  // With runtime, state and home folders of its own (the data folder the
+  // same): another session, or another environment, of the same user.
+  AltroAmbiente,
 };
 
 struct Caso {
@@ -222,6 +227,10 @@ const Caso kCasi[] = {
     {"LockOfAProcessNowAnotherProgram", Prima::BloccoRiusato, Seconda::SiApre},
     {"AFolderNamedLikeTheLock", Prima::BloccoCartella, Seconda::SiApreEDiceIlBlocco},
     {"FirstWithAFolderInTheLocksPlaceStopped", Prima::BloccoCartellaFerma, Seconda::DiceInUso},
+    {"FirstWithAFolderInTheLocksPlaceSecondInAnotherEnvironment", Prima::BloccoCartellaAperta,
+     Seconda::MostraLaPrimaEFinisce, Via::AltroAmbiente},
+    {"FirstWithAFolderInTheLocksPlaceStoppedSecondInAnotherEnvironment", Prima::BloccoCartellaFerma,
+     Seconda::DiceInUso, Via::AltroAmbiente},
     {"LockHeldByAnotherProgram", Prima::BloccoDiUnAltro, Seconda::DiceInUso},
     {"LockHeldByAnotherProgramNamingACopyOnAnotherFolder", Prima::BloccoDiUnAltroConUnaCopia, Seconda::DiceInUso},
     {"AStrangerOnTheSocketAnsweringAsACopy", Prima::CanaleCheRispondeComeUnaCopia, Seconda::SiApreEAscoltaAltrove},
@@ -260,7 +269,8 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
   const bool ferma = c.prima == Prima::Ferma || c.prima == Prima::FermaPoiUccisa ||
                      c.prima == Prima::FermaConCodaPiena || c.prima == Prima::BloccoCartellaFerma;
   const bool primaAvviata = c.prima == Prima::Aperta || c.prima == Prima::AltroFile || c.prima == Prima::AltraRete ||
-                            c.prima == Prima::Uccisa || ferma || c.prima == Prima::AltraCartella;
+                            c.prima == Prima::Uccisa || ferma || c.prima == Prima::AltraCartella ||
+                            c.prima == Prima::BloccoCartellaAperta;
   if (c.prima == Prima::BloccoRiusato) {
     // As a copy killed long ago left it, its process number now another
     // program's (this test's own).
@@ -289,7 +299,8 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     estraneo.emplace(testsupport::Estraneo::VecchiaCopia(blocco, CopiaUnica::NomeCanaleStorico(Cartella(home)),
                                                          c.prima == Prima::VecchiaCopiaCheRisponde));
   } else {
-    if (c.prima == Prima::BloccoCartellaFerma) ASSERT_TRUE(QDir().mkpath(blocco));
+    if (c.prima == Prima::BloccoCartellaFerma || c.prima == Prima::BloccoCartellaAperta)
+      ASSERT_TRUE(QDir().mkpath(blocco));
     prima.emplace(c.prima == Prima::AltraCartella ? altra.path() : home.path(),
                   c.prima == Prima::AltraRete ? kAltraRete : QStringList(),
                   c.prima == Prima::AltroFile ? CopiaDelProgramma(altroFile) : QString());
@@ -314,13 +325,23 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
   const QString riferimentoPrima = ComeSta(riferimento), iconaPrima = ComeSta(icona);
   const qint64 titolare = estraneo ? estraneo->Processo() : prima ? prima->program.processId() : 0;
 
+  QTemporaryDir altroAmbiente;
+  QMap<QString, QString> ambiente;
+  if (c.via == Via::AltroAmbiente) {
+    for (const char* d : {"run", "state", "home"}) ASSERT_TRUE(QDir().mkpath(altroAmbiente.filePath(d)));
+    ASSERT_TRUE(QFile::setPermissions(altroAmbiente.filePath("run"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ambiente.insert("XDG_RUNTIME_DIR", altroAmbiente.filePath("run"));
+    ambiente.insert("XDG_STATE_HOME", altroAmbiente.filePath("state"));
+    ambiente.insert("HOME", altroAmbiente.filePath("home"));
+  }
   QElapsedTimer tempo;
   tempo.start();
   RealProgram seconda(c.via == Via::Montaggio ? montato.path() : home.path(),
                       c.prima == Prima::BloccoNonVisto ? kSenzaVista
                       : c.via == Via::AltraRete        ? kAltraRete
                                                        : QStringList(),
-                      c.via == Via::AltroFile ? CopiaDelProgramma(altroFile) : QString());
+                      c.via == Via::AltroFile ? CopiaDelProgramma(altroFile) : QString(), ambiente);
   ASSERT_TRUE(seconda.program.waitForStarted());
   const qint64 processo = seconda.program.processId();
   switch (c.seconda) {
@@ -428,6 +449,10 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       if (!ferma) EXPECT_LT(tempo.elapsed(), 5000) << seconda.log.toStdString();
       for (const char* falso : {"un'altra copia", "non è Quintora", "altro computer", "Quintora è già aperto"})
         EXPECT_FALSE(seconda.log.contains(QLatin1String(falso))) << falso << "\n" << seconda.log.toStdString();
+      // A stopped copy is said as stopped (its window can do nothing).
+      if (ferma) EXPECT_TRUE(seconda.log.contains(tenuto + QStringLiteral(" (")) &&
+                             seconda.log.contains(QStringLiteral(", che è fermo: il sistema lo mostra sospeso")))
+                     << seconda.log.toStdString();
       seconda.Signal(SIGTERM);
       ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
       if (!ferma) break;
@@ -445,7 +470,6 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       // Nothing can even connect to the stopped copy: the start waits,
       // opening nothing; continued, the copy brings its window forward.
       ASSERT_TRUE(seconda.WaitFor(kTenuta)) << seconda.log.toStdString();
-      guitest::Pausa(3000);
       seconda.Read();
       ASSERT_EQ(seconda.program.state(), QProcess::Running) << seconda.log.toStdString();
       prima->Signal(SIGCONT);
@@ -533,7 +557,8 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     EXPECT_EQ(p->program.exitCode(), 0) << p->log.toStdString();
   }
   const QFileInfo resta(blocco);
-  if (c.prima == Prima::BloccoCartella || c.prima == Prima::BloccoCartellaFerma) {
+  if (c.prima == Prima::BloccoCartella || c.prima == Prima::BloccoCartellaFerma ||
+      c.prima == Prima::BloccoCartellaAperta) {
     EXPECT_TRUE(resta.isDir()) << "the folder is left as it was";
   } else {
     EXPECT_TRUE(resta.isFile());
@@ -876,8 +901,8 @@ TEST(OneCopyAnswers, AStrangerOnTheChannelIsNeitherBelievedNorWaitedFor) {
 }
 
 // A lock file that cannot be used, whatever the reason, is no running copy:
-// the start holds the folder's own lock elsewhere instead (Prima, with
-// Riserva), says why, naming nothing that is not so, and leaves what stands
+// the start holds the folder's own lock instead (Prima, SoloConLaCartella),
+// says why, naming nothing that is not so, and leaves what stands
 // there as it was (a link's target, a file it may not write); a later start
 // meets that lock. A file it may only read is locked all the same. Where the
 // folder is not there at all (it could not be made), no lock of it can be
@@ -990,11 +1015,9 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
     EXPECT_EQ(copia->MotivoSenzaBlocco(), motivo);
     EXPECT_EQ(copia->PerLaCartella(), c.perLaCartella);
     EXPECT_EQ(copia->AltroProcesso(), altro ? altro->Processo() : 0);
-    // The folder's own lock, where the file could not be used and the folder
-    // is there.
-    const bool riserva = c.esito == CopiaUnica::Esito::Prima && !motivo.isEmpty();
-    EXPECT_EQ(!copia->Riserva().isEmpty(), riserva) << copia->Riserva().toStdString();
-    if (riserva) EXPECT_TRUE(CopiaUnica::FileRiserva(cartella).contains(copia->Riserva()));
+    // The folder's own lock alone, where the file could not be used and the
+    // folder is there.
+    EXPECT_EQ(copia->SoloConLaCartella(), c.esito == CopiaUnica::Esito::Prima && !motivo.isEmpty());
     if (altro) {
       EXPECT_EQ(copia->FileTenuto(), file);
       EXPECT_FALSE(copia->FuoriVista());
@@ -1127,7 +1150,6 @@ TEST(OneCopyLock, EveryPathToOneFolderIsOneFolder) {
   for (const QString& altra : altre) {
     SCOPED_TRACE(altra.toStdString());
     EXPECT_EQ(CopiaUnica::NomeCanale(altra), CopiaUnica::NomeCanale(cartella));
-    EXPECT_EQ(CopiaUnica::FileRiserva(altra), CopiaUnica::FileRiserva(cartella));
     {
       // Another program holds the lock through one path: seen through the
       // other as what it is, never as one out of sight.
@@ -1309,6 +1331,114 @@ TEST(OneCopyLock, TheLockFileStaysAndSaysWhoHoldsIt) {
   EXPECT_EQ(dopo.Prendi(), CopiaUnica::Esito::Prima);
 }
 
+// Each lock a start meets names its own holder: the folder's own lock, the
+// lock file, the lock the build before kept of the folder in the state
+// folder, and two of them held by two programs at once (the first the start
+// meets is named, with the one that holds it: closed, the other is named).
+// A stopped holder is said as stopped, with what to do with it. Once the
+// folder is free, the copy takes away the locks the build before left
+// behind that nobody holds (another folder's held one stays).
+TEST(OneCopyLock, EachLockNamesItsOwnHolder) {
+  QTemporaryDir dir, stato;
+  const QByteArray statoPrima = qgetenv("XDG_STATE_HOME"), runtimePrima = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_STATE_HOME", QFile::encodeName(stato.path()));
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(stato.path() + "/nessuno"));
+  const auto ripristina = qScopeGuard([&] {
+    for (const auto& [n, v] : {std::pair{"XDG_STATE_HOME", statoPrima}, std::pair{"XDG_RUNTIME_DIR", runtimePrima}})
+      v.isNull() ? qunsetenv(n) : qputenv(n, v);
+  });
+  const QString cartella = dir.path() + "/IniFiles/";
+  ASSERT_TRUE(QDir().mkpath(cartella));
+  ASSERT_TRUE(QDir().mkpath(stato.path() + "/it.quintora.Quintora"));
+  const QString file = cartella + QLatin1String(CopiaUnica::kNomeBlocco);
+  const QStringList vecchie = CopiaUnica::FileVecchiaRiserva(cartella);
+  ASSERT_FALSE(vecchie.isEmpty());
+  const QString vecchia = vecchie.last();
+  ASSERT_TRUE(vecchia.startsWith(stato.path() + "/it.quintora.Quintora/cartella-")) << vecchia.toStdString();
+  enum class Chi { Cartella, File, Vecchia };
+  auto percorso = [&](Chi c) { return c == Chi::Cartella ? cartella : c == Chi::File ? file : vecchia; };
+  auto tieni = [&](Chi c) {
+    return c == Chi::Cartella ? testsupport::Estraneo::BloccoCartella(cartella)
+                              : testsupport::Estraneo::Blocco(percorso(c));
+  };
+  const struct {
+    const char* nome;
+    std::vector<Chi> tenuti;
+    bool fermo;
+  } casi[] = {
+      {"the folder's own lock", {Chi::Cartella}, false},
+      {"the lock file", {Chi::File}, false},
+      {"the build before's lock in the state folder", {Chi::Vecchia}, false},
+      {"the folder and the file, by two programs", {Chi::Cartella, Chi::File}, false},
+      {"the file and the build before's lock, by two programs", {Chi::Vecchia, Chi::File}, false},
+      {"the folder, by a stopped program", {Chi::Cartella}, true},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    std::vector<std::optional<testsupport::Estraneo>> titolari;
+    for (Chi t : c.tenuti) titolari.emplace_back(tieni(t));
+    if (c.fermo) ::kill(static_cast<pid_t>(titolari.front()->Processo()), SIGSTOP);
+    for (size_t i = 0; i < c.tenuti.size(); ++i) {
+      SCOPED_TRACE(i);
+      const qint64 titolare = titolari[i]->Processo();
+      CopiaUnica copia(cartella);
+      ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::InUso);
+      EXPECT_EQ(QDir::cleanPath(copia.FileTenuto()), QDir::cleanPath(percorso(c.tenuti[i])));
+      EXPECT_EQ(copia.CartellaTenuta(), c.tenuti[i] == Chi::Cartella);
+      EXPECT_EQ(copia.AltroProcesso(), titolare);
+      EXPECT_TRUE(copia.MotivoSenzaBlocco().startsWith(
+          QStringLiteral("dal processo %1 (%2)").arg(titolare).arg(titolari[i]->Programma())))
+          << copia.MotivoSenzaBlocco().toStdString();
+      EXPECT_EQ(copia.AltroFermo(), c.fermo);
+      if (c.fermo) {
+        EXPECT_TRUE(copia.MotivoSenzaBlocco().endsWith(", che è fermo: il sistema lo mostra sospeso, e finché è "
+                                                       "sospeso non risponde"))
+            << copia.MotivoSenzaBlocco().toStdString();
+        EXPECT_EQ(copia.Rimedio(), QStringLiteral("Fai continuare quel processo (con fg nel terminale in cui è stato "
+                                                  "sospeso, o con kill -CONT %1), oppure chiudilo (kill %1). Poi avvia "
+                                                  "di nuovo Quintora.")
+                                       .arg(titolare));
+        ::kill(static_cast<pid_t>(titolare), SIGCONT);
+      } else {
+        EXPECT_FALSE(copia.Rimedio().contains("kill")) << copia.Rimedio().toStdString();
+      }
+      // Closed: the next holder is met.
+      titolari[i].reset();
+    }
+  }
+  // A copy of the build before started in another environment (its lock of
+  // the folder in another state folder), on the channel answering nothing
+  // this build understands: the folder is its, named with that lock.
+  {
+    QTemporaryDir altroStato;
+    const QString suo = altroStato.path() + "/it.quintora.Quintora/" + QFileInfo(vecchia).fileName();
+    ASSERT_TRUE(QDir().mkpath(altroStato.path() + "/it.quintora.Quintora"));
+    testsupport::Estraneo vecchiaCopia =
+        testsupport::Estraneo::VecchiaCopia(suo, CopiaUnica::NomeCanale(cartella), false);
+    CopiaUnica copia(cartella);
+    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::AltraCopia);
+    EXPECT_EQ(copia.AltroProcesso(), vecchiaCopia.Processo());
+    EXPECT_EQ(copia.ChiediDiMostrarsi(5000), CopiaUnica::Risposta::NonCapisce);
+    EXPECT_EQ(copia.FileTenuto(), suo);
+  }
+  // Free: the copy takes away the build before's locks nobody holds, its
+  // own folder's and another's, and leaves the one another copy holds.
+  const QString altra = stato.path() + "/it.quintora.Quintora/cartella-1.2-3.lock";
+  const QString tenuta = stato.path() + "/it.quintora.Quintora/cartella-4.5-6.lock";
+  for (const QString& f : {vecchia, altra}) {
+    QFile v(f);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+  }
+  testsupport::Estraneo altraCopia = testsupport::Estraneo::Blocco(tenuta);
+  {
+    CopiaUnica copia(cartella);
+    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::Prima);
+  }
+  EXPECT_FALSE(QFile::exists(vecchia));
+  EXPECT_FALSE(QFile::exists(altra));
+  EXPECT_TRUE(QFile::exists(tenuta));
+}
+
 // The message of a start that found the folder held and not answering: in
 // Italian, naming the folder and the process, in the program's own message
 // box; once it is closed, the start ends.
@@ -1351,7 +1481,14 @@ TEST(OneCopyAnswers, AFolderInUseIsSaidNamingWhatHoldsItAsTheSystemShowsIt) {
     QString chi, rimedio;
     bool fuoriVista;
     QString testo, immagine;
+    bool laCartella = false;  // the lock found held is the folder's own
   } casi[] = {
+      {"a stopped process holding the folder",
+       "dal processo 4242 (/usr/bin/quintora), che è fermo: il sistema lo mostra sospeso, e finché è sospeso non "
+       "risponde",
+       "Fai continuare quel processo (con fg nel terminale in cui è stato sospeso, o con kill -CONT 4242), oppure "
+       "chiudilo (kill 4242). Poi avvia di nuovo Quintora.",
+       false, "La cartella dei dati è già in uso.", "folder_in_use_by_a_stopped_process.png", true},
       {"a process that did not understand",
        "dal processo 4242 (/opt/quintora-2.47/bin/quintora), che sul canale di Quintora non ha capito la richiesta di "
        "mostrare la sua finestra",
@@ -1368,14 +1505,18 @@ TEST(OneCopyAnswers, AFolderInUseIsSaidNamingWhatHoldsItAsTheSystemShowsIt) {
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     bool letto = false;
-    App::InUso(cartella, file, c.chi, c.rimedio, c.fuoriVista, [&] { letto = true; });
+    App::InUso(cartella, c.laCartella ? cartella : file, c.chi, c.rimedio, c.fuoriVista, [&] { letto = true; });
     ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
     QMessageBox* box = guitest::Messaggio();
     EXPECT_EQ(box->windowTitle(), "Quintora");
     EXPECT_EQ(box->text(), c.testo);
+    const QString tenuto =
+        c.laCartella ? "Quintora tiene un blocco della cartella dei dati\n" + cartella +
+                           "\nper evitare che due programmi lavorino sugli stessi file, e quel blocco è tenuto "
+                     : "Quintora tiene il file\n" + file +
+                           "\nper evitare che due programmi lavorino sugli stessi file, e quel file è tenuto ";
     EXPECT_EQ(box->informativeText(),
-              "Quintora tiene il file\n" + file +
-                  "\nper evitare che due programmi lavorino sugli stessi file, e quel file è tenuto " + c.chi +
+              tenuto + c.chi +
                   ".\nQuesto avvio finisce, per non aprire i file della cartella\n" + cartella +
                   "\nmentre un altro programma li usa.\n\n" + c.rimedio);
     EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
@@ -1417,7 +1558,7 @@ TEST(OneCopyAnswers, AStrangerOnTheSocketIsSaidNamingIt) {
 
 // The message of a start whose lock file could not be used: what is in the
 // way, naming the file, that the program has opened holding the folder's own
-// lock elsewhere, naming it, and what to do; within the screen.
+// lock, and what to do; within the screen.
 TEST(OneCopyAnswers, TheStartWithoutTheLockSaysWhatIsInTheWayNamingTheFile) {
   App::InstallGuiDialogs();
   const auto ripristina = qScopeGuard([] { mFunz::SetDialogHandler({}); });
@@ -1427,10 +1568,10 @@ TEST(OneCopyAnswers, TheStartWithoutTheLockSaysWhatIsInTheWayNamingTheFile) {
   ASSERT_TRUE(QDir().mkpath(file));
   CopiaUnica copia(cartella);
   ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::Prima);
-  ASSERT_FALSE(copia.Riserva().isEmpty());
+  ASSERT_TRUE(copia.SoloConLaCartella());
   const avvio::Messaggio m =
       App::SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), true, copia.PerLaCartella(),
-                       copia.CanaleAltrui(), copia.Riserva());
+                       copia.CanaleAltrui(), copia.SoloConLaCartella());
   mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione);
   ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
   QMessageBox* box = guitest::Messaggio();
@@ -1439,10 +1580,9 @@ TEST(OneCopyAnswers, TheStartWithoutTheLockSaysWhatIsInTheWayNamingTheFile) {
   EXPECT_EQ(box->informativeText(),
             "Quintora tiene il file\n" + file +
                 "\nper evitare che due copie del programma lavorino sugli stessi file, ma questa volta non ha potuto: "
-                "al suo posto c'è una cartella.\n\nIl programma si è aperto tenendo al suo posto il file\n" +
-                copia.Riserva() +
-                "\ne un nuovo avvio su questo computer porterà in primo piano questa finestra.\n\nTogli o rinomina "
-                "quella cartella: al prossimo avvio il programma crea il file da sé.");
+                "al suo posto c'è una cartella.\n\nIl programma si è aperto tenendo al suo posto un blocco della "
+                "cartella dei dati stessa, e un nuovo avvio su questo computer porterà in primo piano questa "
+                "finestra.\n\nTogli o rinomina quella cartella: al prossimo avvio il programma crea il file da sé.");
   EXPECT_FALSE(box->informativeText().contains("già aperto"));
   EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
   guitest::SaveArtifact(box, "main", "lock_file_cannot_be_used.png");

@@ -35,7 +35,6 @@
 #include <ostream>
 
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include "AltroProgramma.h"
 #include "App.h"
@@ -50,6 +49,7 @@
 #include "Log.h"
 #include "MessaggiAperti.h"
 #include "MainMenuBar.h"
+#include "SchermoX.h"
 #include "algorithms/contAlgoritmi.h"
 #include "algorithms/wNomeAlgoritmo.h"
 #include "archive/contStorico.h"
@@ -413,54 +413,13 @@ TEST(CloseQuestionFollowsTheHoldChild, DISABLED_Run) {
 
 // ---- the window manager's close under X -----------------------------------------------
 
-// The window manager's request to close `finestra` (its close button,
-// Alt+F4), sent as it sends it: a WM_DELETE_WINDOW client message.
-bool ChiediChiusuraComeIlGestore(WId finestra) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (!c || xcb_connection_has_error(c)) return false;
-  auto atomo = [c](const char* nome) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(qstrlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    std::free(r);
-    return a;
-  };
-  xcb_client_message_event_t e{};
-  e.response_type = XCB_CLIENT_MESSAGE;
-  e.format = 32;
-  e.window = static_cast<xcb_window_t>(finestra);
-  e.type = atomo("WM_PROTOCOLS");
-  e.data.data32[0] = atomo("WM_DELETE_WINDOW");
-  e.data.data32[1] = XCB_CURRENT_TIME;
-  // Waited for: the server has taken it before the connection goes.
-  xcb_generic_error_t* errore = xcb_request_check(
-      c, xcb_send_event_checked(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e)));
-  const bool inviato = errore == nullptr;
-  std::free(errore);
-  xcb_disconnect(c);
-  return inviato && e.type != XCB_NONE;
-}
-
 TEST(OneDialogAtATimeUnderX, TheWindowManagersCloseDuringAMessageIsKept) {
-  // A display of its own: Xvfb (Debian's xvfb), which tells its number.
-  QProcess x;
-  x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                   QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                   QStringLiteral("tcp")});
-  ASSERT_TRUE(x.waitForStarted(10000)) << "Xvfb (Debian's xvfb) is needed: " << x.errorString().toStdString();
-  QByteArray numero;
-  ASSERT_TRUE(guitest::WaitUntil(
-      [&] {
-        numero += x.readAllStandardOutput();
-        return numero.contains('\n');
-      },
-      20000));
+  // A display of its own.
+  guitest::SchermoX x;
+  ASSERT_TRUE(x.Pronto()) << x.Errore().toStdString();
   QString output;
-  const bool passato =
-      guitest::RunInOwnProcess("OneDialogAtATimeUnderXChild.DISABLED_ChiusuraDalGestore", &output,
-                               {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":" + QString::fromLatin1(numero.trimmed())}});
-  x.terminate();
-  x.waitForFinished(5000);
+  const bool passato = guitest::RunInOwnProcess("OneDialogAtATimeUnderXChild.DISABLED_ChiusuraDalGestore", &output,
+                                                {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}});
   EXPECT_TRUE(passato) << output.toStdString();
 }
 
@@ -478,7 +437,7 @@ TEST(OneDialogAtATimeUnderXChild, DISABLED_ChiusuraDalGestore) {
   // A message the program says by itself, over the window.
   mFunz::DiDaSolo(QStringLiteral("Quintora"), QStringLiteral("Un messaggio del programma."), QString());
   ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 10000));
-  ASSERT_TRUE(ChiediChiusuraComeIlGestore(w->winId()));
+  ASSERT_TRUE(guitest::ChiediChiusuraComeIlGestore(static_cast<quint32>(w->winId())));
   Pausa(1000);
   ASSERT_FALSE(w.isNull());
   EXPECT_TRUE(w->isVisible()) << "closed under its message";
