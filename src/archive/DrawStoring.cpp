@@ -931,9 +931,11 @@ bool SegnaIncompleta(qint64 anno, qint64 concorso, DbRef ref) {
                                "  PRIMARY KEY (UP03_ANNO, UP03_CONCORSO)\n"
                                ");"));
   if (!db.Error)
-    db.SQLExecute(QStringLiteral("insert or ignore into main.UP03_INCOMPLETE (UP03_ANNO, UP03_CONCORSO) values (?, ?);"),
+    db.SQLExecute(QStringLiteral("insert or ignore into main.UP03_INCOMPLETE (UP03_ANNO, UP03_CONCORSO)\n"
+                                 "values (?, ?);"),
                   {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
-  if (db.Error) Log::Write(QStringLiteral("mDrawStoring.SegnaIncompleta - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+  if (db.Error)
+    Log::Write(QStringLiteral("mDrawStoring.SegnaIncompleta - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
   return !db.Error;
 }
 
@@ -945,10 +947,12 @@ bool TogliIncompleta(qint64 anno, qint64 concorso, DbRef ref) {
   db.SQLExecute(QStringLiteral("delete from main.UP03_INCOMPLETE where UP03_ANNO = ? and UP03_CONCORSO = ?;"),
                 {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
   // (Gone with the last draw it names.)
-  const auto resto = db.Error ? std::nullopt : db.SQLSelect(QStringLiteral("select count(*) from main.UP03_INCOMPLETE;"));
+  const auto resto =
+      db.Error ? std::nullopt : db.SQLSelect(QStringLiteral("select count(*) from main.UP03_INCOMPLETE;"));
   if (resto && !db.Error && resto->Field(0, 0).IntegerValue() == 0)
     db.SQLExecute(QStringLiteral("drop table main.UP03_INCOMPLETE;"));
-  if (db.Error) Log::Write(QStringLiteral("mDrawStoring.TogliIncompleta - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+  if (db.Error)
+    Log::Write(QStringLiteral("mDrawStoring.TogliIncompleta - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
   return !db.Error;
 }
 
@@ -960,7 +964,8 @@ std::optional<QSet<std::pair<qint64, qint64>>> Incomplete(DbRef ref) {
   if (!*esiste) return out;
   const auto rs = db.SQLSelect(QStringLiteral("select UP03_ANNO, UP03_CONCORSO from main.UP03_INCOMPLETE;"));
   if (!rs || db.Error) return std::nullopt;
-  for (int r = 0; r < rs->RecordCount(); ++r) out.insert({rs->Field(r, 0).IntegerValue(), rs->Field(r, 1).IntegerValue()});
+  for (int r = 0; r < rs->RecordCount(); ++r)
+    out.insert({rs->Field(r, 0).IntegerValue(), rs->Field(r, 1).IntegerValue()});
   return out;
 }
 

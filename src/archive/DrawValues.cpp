@@ -298,8 +298,8 @@ QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancant
   };
   const QString lacks = detti(NonMostrati{mancanti});
   if (mancanti.isEmpty() && tenuti.Vuoto())
-    return QStringLiteral("la sua pagina non la mostra ancora completa (%1), e l'archivio non ne ha di più: un prossimo "
-                          "aggiornamento la rilegge")
+    return QStringLiteral("la sua pagina non la mostra ancora completa (%1), e l'archivio non ne ha di più: un "
+                          "prossimo aggiornamento la rilegge")
         .arg(totali);
   if (mancanti.isEmpty())
     return QStringLiteral("la sua pagina non mostra ancora %1; restano quelli in archivio").arg(detti(tenuti));

@@ -230,12 +230,15 @@ int RitmoRichieste::Limite(qint64 orizzonte) const {
 
 qint64 RitmoRichieste::Trattenuta() const {
   if (rifiuti_ <= 0) return 0;
-  qint64 attesa = Trattenimento(rifiuti_);
+  // (A second, two while the block is short, then the longest.)
+  const qint64 trascorso = cambiato_ - inizioBlocco_;
+  qint64 attesa = rifiuti_ <= 1                ? kAttesaSenzaIndicazioneMs
+                  : trascorso < kBloccoBreveMs ? 2 * kAttesaSenzaIndicazioneMs
+                                               : kIntervalloMassimoMs;
   if (finestraFinita_ > 0) {
     // After a window of refusals, the site is tried when this block, as
     // long as that window, is likely over: halfway between that window's
     // last refusal and its end, then at its end, then every second a while.
-    const qint64 trascorso = cambiato_ - inizioBlocco_;
     const qint64 meta = (finestraRifiutata_ + finestraFinita_) / 2;
     const qint64 minimo = kAttesaSenzaIndicazioneMs / 2;
     if (trascorso < meta) attesa = std::min(attesa, std::max(minimo, meta - trascorso));

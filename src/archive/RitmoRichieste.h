@@ -13,9 +13,11 @@
 // A 429 to a request sent after the last refusal begins a block of refusals,
 // or continues it: nothing goes for the wait the site asks for
 // (Retry-After), or, when it says none, for kAttesaSenzaIndicazioneMs, twice
-// as long at each further 429 of the block, up to kIntervalloMassimoMs. (A
-// 429 to a request that left before the block's last refusal says nothing
-// new, and holds nothing more unless the site asks for a wait.) While a
+// that at each further 429 of the block, and kIntervalloMassimoMs once the
+// block has refused for kBloccoBreveMs (a window of refusals of some
+// seconds is tried every two seconds, a longer refusal every four). (A 429
+// to a request that left before the block's last refusal says nothing new,
+// and holds nothing more unless the site asks for a wait.) While a
 // block is under way the site is tried by one request at a time, at the
 // turn kept for it (InBlocco); the first request sent after the block's
 // last refusal that passes ends the block.
@@ -140,11 +142,8 @@ class RitmoRichieste {
   static constexpr qint64 MargineMassimo(int h) { return kOrizzonti[size_t(h)] / 4; }
   // After so many requests passed without a refusal inside a limit, its margin narrows a step.
   static constexpr int kStrettoDopo = 100;
-  // The wait the n-th refusal of a block brings when the site says none: a
-  // second, twice as long at each further one, up to kIntervalloMassimoMs.
-  static qint64 Trattenimento(int n) {
-    return std::min(kIntervalloMassimoMs, kAttesaSenzaIndicazioneMs << std::clamp(n - 1, 0, 8));
-  }
+  // How long a block refuses before its waits are the longest.
+  static constexpr qint64 kBloccoBreveMs = 8000;
   // A request sent, and how it was answered.
   struct Invio {
     quint64 id = 0;

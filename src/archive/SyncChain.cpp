@@ -1334,9 +1334,9 @@ void SyncChain::LeggiPagine() {
       emit RigaLog(mDrawStoring::NonAncoraInArchivio(d.valori.concorso, d.valori.anno, d.nonPubblicati,
                                                      mDrawStoring::PremiNonPubblicati(d.valori)));
     else if (d.incompleta && d.cosa.isEmpty())
-      emit RigaLog(QStringLiteral("Estrazione %1 in archivio da una pagina che non la mostrava completa. Rileggo la sua "
-                                  "pagina a ogni aggiornamento finché due risposte uguali del sito non la mostrano "
-                                  "completa.")
+      emit RigaLog(QStringLiteral("Estrazione %1 in archivio da una pagina che non la mostrava completa. Rileggo la "
+                                  "sua pagina a ogni aggiornamento finché due risposte uguali del sito non la "
+                                  "mostrano completa.")
                        .arg(mDrawStoring::DrawName(d.valori.concorso, d.valori.anno)));
     if (!tra) rilette << d.valori;
   }
@@ -1849,7 +1849,8 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
                      .arg(mDrawStoring::DrawName(p.concorso, p.anno), mDrawStoring::PremiDi(mancanti)));
   else if (r.stored() && voce.incompleta)
     emit RigaLog(QStringLiteral("Estrazione %1 salvata senza tutti i premi: la sua pagina non la mostra ancora "
-                                "completa%2. Un prossimo aggiornamento rilegge la pagina finché non la mostra completa.")
+                                "completa%2. Un prossimo aggiornamento rilegge la pagina finché non la mostra "
+                                "completa.")
                      .arg(mDrawStoring::DrawName(p.concorso, p.anno),
                           voce.totali.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(voce.totali)));
   if (r.stored()) emit EstrazioneSalvata(p.anno, p.concorso);

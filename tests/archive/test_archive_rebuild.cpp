@@ -724,9 +724,12 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
     DbSQLite db(file);
     ASSERT_TRUE(db.Connect());
     // (One without a SuperStar written 0, one with none at all: the archive reads both as 0.)
-    db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMSS = 0 where ES01_ANNO = %1 and ES01_CONCORSO = %2;\n"
-                                 "update ES01_ESTRAZIONI set ES01_NUMSS = NULL where ES01_ANNO = %3 and ES01_CONCORSO = %4;\n"
-                                 "update ES02_MONTEPREMI set ES02_QUOTA_5 = 0 where ES02_ANNO = %5 and ES02_CONCORSO = %6;")
+    db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMSS = 0\n"
+                                 "where ES01_ANNO = %1 and ES01_CONCORSO = %2;\n"
+                                 "update ES01_ESTRAZIONI set ES01_NUMSS = NULL\n"
+                                 "where ES01_ANNO = %3 and ES01_CONCORSO = %4;\n"
+                                 "update ES02_MONTEPREMI set ES02_QUOTA_5 = 0\n"
+                                 "where ES02_ANNO = %5 and ES02_CONCORSO = %6;")
                       .arg(ss0.first)
                       .arg(ss0.second)
                       .arg(ss.first)
@@ -805,7 +808,8 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
     ASSERT_TRUE(before.has_value());
     EXPECT_EQ(before->size(), 5);
     // (A rebuild stores a SuperStar left empty as the 0 it reads.)
-    db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMSS = 0 where ES01_ANNO = %1 and ES01_CONCORSO = %2;")
+    db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMSS = 0\n"
+                                 "where ES01_ANNO = %1 and ES01_CONCORSO = %2;")
                       .arg(ss.first)
                       .arg(ss.second));
     ASSERT_FALSE(db.Error);
@@ -911,11 +915,11 @@ TEST(ValoriImpossibili, TheDrawsReadAgainAreChosenByTurns) {
   const auto due = mArchiveRebuild::DaRileggere(db, waiting(first, 2), 20, 0);
   ASSERT_TRUE(due.has_value());
   EXPECT_EQ(due->scelte.size(), 2);
-  const auto restano = db.SQLSelect(QStringLiteral("select count(*) from UP02_RILETTURE where (UP02_ANNO, UP02_CONCORSO) "
-                                                   "not in (values (?, ?), (?, ?));"),
-                                    {QVariant::fromValue(Chiave(first).first), QVariant::fromValue(Chiave(first).second),
-                                     QVariant::fromValue(Chiave(first + 1).first),
-                                     QVariant::fromValue(Chiave(first + 1).second)});
+  const auto restano =
+      db.SQLSelect(QStringLiteral("select count(*) from UP02_RILETTURE\n"
+                                  "where (UP02_ANNO, UP02_CONCORSO) not in (values (?, ?), (?, ?));"),
+                   {QVariant::fromValue(Chiave(first).first), QVariant::fromValue(Chiave(first).second),
+                    QVariant::fromValue(Chiave(first + 1).first), QVariant::fromValue(Chiave(first + 1).second)});
   ASSERT_TRUE(restano.has_value()) << db.ErrorMessage.toStdString();
   EXPECT_EQ(restano->Field(0, 0).IntegerValue(), 0);
   ASSERT_TRUE(mArchiveRebuild::DaRileggere(db, {}, 20, 0).has_value());

@@ -2631,8 +2631,8 @@ int ValoriDiversi(const mHistory::Draw& a, const mHistory::Draw& b) {
 // `salvate` new draws of 2026 from `primo` on.
 QString Interrotto(int salvate, int primo) {
   if (salvate == 0) return QStringLiteral("Aggiornamento interrotto.");
-  if (salvate == 1) return QStringLiteral("Aggiornamento interrotto dopo aver salvato una nuova estrazione (la %1/2026).")
-                         .arg(primo);
+  if (salvate == 1)
+    return QStringLiteral("Aggiornamento interrotto dopo aver salvato una nuova estrazione (la %1/2026).").arg(primo);
   return QStringLiteral("Aggiornamento interrotto dopo aver salvato %1 nuove estrazioni (dalla %2/2026 alla %3/2026).")
       .arg(salvate)
       .arg(primo)
@@ -2693,10 +2693,8 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
   const QStringList numbersRows{again, onceMore, confirmed.arg(QStringLiteral("con i numeri ") + NumbersOf(d, true)),
                                 "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END.", next};
   // The total won of 159 with 1,500 fewer winners of the 2 and of the 3 points.
-  const double menoVinto = std::round((d.detail.value("importototalevincite").toDouble() -
-                                       1500 * (d.detail.value("quota_2").toDouble() + d.detail.value("quota_3").toDouble())) *
-                                      100) /
-                           100;
+  const double quote = d.detail.value("quota_2").toDouble() + d.detail.value("quota_3").toDouble();
+  const double menoVinto = std::round((d.detail.value("importototalevincite").toDouble() - 1500 * quote) * 100) / 100;
   const struct {
     const char* name;
     F faults;
@@ -3803,8 +3801,8 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.count(c.first), 1) << log.join(u'\n').toStdString();
     // The site's own limit said once, with its pace; no other.
-    const QString limited = QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va più "
-                                           "piano, ora con una richiesta ogni ");
+    const QString limited = QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va "
+                                           "più piano, ora con una richiesta ogni ");
     if (c.pace.isEmpty()) EXPECT_TRUE(log.filter(limited).isEmpty()) << log.join(u'\n').toStdString();
     else EXPECT_EQ(log.filter(limited), QStringList(limited + c.pace + u'.')) << log.join(u'\n').toStdString();
     // A window of refusals, said once: it does not change the pace.

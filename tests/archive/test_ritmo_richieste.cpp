@@ -1,7 +1,7 @@
 // The pace of an update's requests, on a clock the test moves: nothing waits
 // before the first 429; from it no request goes before the wait the site
-// asked for (a second when it says none, longer while it goes on refusing,
-// never above 4 s); a 429 to a request that left before the last refusal
+// asked for (a second when it says none, two while it goes on refusing, four
+// once it has refused for 8 s); a 429 to a request that left before the last refusal
 // changes nothing. What the pace learns is a limit of the site, so many in a
 // second or in a minute, from a block of refusals it explains; a window of
 // refusals, which comes whatever the pace, teaches nothing and leaves the
@@ -47,7 +47,7 @@ TEST(RitmoRichieste, NoSpacingUntilA429ThenTheSitesWaitHoldsEveryRequest) {
   EXPECT_EQ(r.RifiutaDa(1100), 1080);
 
   // A site that goes on refusing without saying how long to wait: a second,
-  // then twice as long at each refusal, never more than 4 s.
+  // two while it has refused for less than 8 s, then 4 s.
   qint64 now = 1500;
   for (const qint64 hold : {2000, 4000, 4000, 4000}) {
     SCOPED_TRACE(hold);
@@ -171,13 +171,14 @@ TEST(RitmoRichieste, AWindowOfRefusalsTeachesNothing) {
   RitmoRichieste r;
   qint64 t = 0;
   for (int i = 0; i < 50; ++i) r.Passata(r.Inviata(t += 20));
-  // Refused at 1000, 2000, 4000; passing at 8000 (the window ended at 4500).
+  // Refused at 1000, 2000, 4000 (a second, then two while it is short);
+  // passing at 6000 (the window ended at 4500).
   for (const qint64 a : {1000, 2000, 4000}) {
     r.TroppeRichieste(r.Inviata(a), a + 5, 0);
     EXPECT_EQ(r.Limite(1000), 0);
   }
   t = 4005 + r.Attesa(4005);
-  EXPECT_EQ(t, 8005);
+  EXPECT_EQ(t, 6005);
   EXPECT_TRUE(r.Passata(r.Inviata(t)));
   EXPECT_EQ(r.Limite(1000), 0);
   EXPECT_EQ(r.Limite(60000), 0);
@@ -187,16 +188,16 @@ TEST(RitmoRichieste, AWindowOfRefusalsTeachesNothing) {
   for (int i = 0; i < 20; ++i) r.Passata(r.Inviata(t += std::max<qint64>(r.Attesa(t), 20)));
   EXPECT_EQ(r.Attesa(t + 20), 0);
   // The next window, as long: tried halfway between the last one's last
-  // refusal (3000 after its first) and its end (7000), then at its end.
+  // refusal (3000 after its first) and its end (5000), then at its end.
   const qint64 w = 20000;
   r.TroppeRichieste(r.Inviata(w), w + 5, 0);
   EXPECT_EQ(r.Attesa(w + 5), 1000);
   r.TroppeRichieste(r.Inviata(w + 1005), w + 1010, 0);
   EXPECT_EQ(r.Attesa(w + 1010), 2000);
   r.TroppeRichieste(r.Inviata(w + 3010), w + 3015, 0);
-  EXPECT_EQ(r.Attesa(w + 3015), 1990);  // (halfway: 5000 after its first)
-  r.TroppeRichieste(r.Inviata(w + 5015), w + 5020, 0);
-  EXPECT_EQ(r.Attesa(w + 5020), 1985);  // (its end: 7000 after its first)
+  EXPECT_EQ(r.Attesa(w + 3015), 990);  // (halfway: 4000 after its first)
+  r.TroppeRichieste(r.Inviata(w + 4005), w + 4010, 0);
+  EXPECT_EQ(r.Attesa(w + 4010), 995);  // (its end: 5000 after its first)
 }
 
 TEST(RitmoRichieste, AWaitTheSiteAsksForHoldsEveryRequestUpToTwoMinutes) {
