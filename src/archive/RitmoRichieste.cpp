@@ -48,8 +48,9 @@ qint64 RitmoRichieste::Attesa(qint64 ora) const {
         pronta = std::max(pronta, it->ora + Durata(h));
         break;
       }
-    // ... and at its average rate.
-    if (const double g = Gettoni(h, ora); g < 1)
+    // ... and at its average rate (but a limit on trial: its one more goes
+    // close to the others, so that the site's answer tells).
+    if (const double g = Gettoni(h, ora); g < 1 && !prova_[h])
       pronta = std::max(pronta, ora + qint64(std::ceil((1 - g) * Durata(h) / n)));
   }
   // (Never longer than kIntervalloMassimoMs after the last request for the
@@ -126,10 +127,11 @@ bool RitmoRichieste::Passata(quint64 richiesta) {
   for (int h = 0; h < kOrizzontiN; ++h) {
     // (Counted within the span less its margin: as many as the site surely
     // counted, however late one of them reached it.)
-    const int c = Conteggio(indice, kOrizzonti[h] - margine_[h]);
-    massimoPassato_[h] = std::max(massimoPassato_[h], c);
-    // A limit on trial the site let pass one more than: it was not the site's.
-    if (prova_[h] && c > limite_[h]) {
+    massimoPassato_[h] = std::max(massimoPassato_[h], Conteggio(indice, kOrizzonti[h] - margine_[h]));
+    // A limit on trial the site let pass one more than, all within half its
+    // span (so that no request reaching it late can make it so): it was
+    // not the site's.
+    if (prova_[h] && Conteggio(indice, kOrizzonti[h] / 2) > limite_[h]) {
       limite_[h] = 0;
       prova_[h] = false;
     }
@@ -151,9 +153,16 @@ bool RitmoRichieste::Passata(quint64 richiesta) {
   // The block ends: the limits it named stand if this request, which
   // passed, had no more requests in their span.
   bool imparato = false;
+  const qint64 primo = Trova(primoRifiutatoId_);
   for (int h = 0; h < kOrizzontiN; ++h) {
-    const int n = candidato_[h];
+    int n = candidato_[h];
     candidato_[h] = 0;
+    // (A refusal alone at a limit on trial, or at its one more, says that
+    // the limit is the site's, whatever passed before: the site refuses
+    // there. One request reaching it late may have made it let one more
+    // pass before; one less than the limit, below.)
+    if (n <= 0 && prova_[h] && rifiuti_ == 1 && primo >= 0 && Conteggio(primo, kOrizzonti[h]) >= limite_[h])
+      n = limite_[h];
     if (n <= 0 || Conteggio(indice, kOrizzonti[h]) > n) continue;
     imparato = true;
     if (limite_[h] <= 0) {
@@ -173,9 +182,10 @@ bool RitmoRichieste::Passata(quint64 richiesta) {
     // A refusal alone, inside a limit that stands: the site counted one more
     // in its span than the program did (a request reached it late). The
     // margin of that span widens a step.
-    const qint64 primo = Trova(primoRifiutatoId_);
+    // (At the widest margin already, the limit is one less than thought.)
     for (int h = 0; h < kOrizzontiN; ++h)
       if (limite_[h] > 0 && primo >= 0 && Conteggio(primo, Durata(h)) <= Effettivo(h)) {
+        if (margine_[h] >= MargineMassimo(h)) limite_[h] = std::max(1, limite_[h] - 1);
         margine_[h] = std::min(MargineMassimo(h), margine_[h] + Margine(kOrizzonti[h]));
         passateNelMargine_[h] = 0;
       }

@@ -32,9 +32,9 @@
 // the request that ended the block with no more: a site that counts its
 // requests of the span refuses exactly so. A limit of a second stands only
 // on a block of one refusal (a second with nothing sent empties its count),
-// and on trial: the site is given one request more in a second, and the
-// limit is its own only if that one is refused; one the site surely lets
-// pass ends it. A refusal that comes whatever the pace (a window of refusals, a
+// and on trial: the site is given one request more in a second, close to
+// the others, and the limit is its own only if that one is refused; the
+// site letting pass that many within half a second ends it. A refusal that comes whatever the pace (a window of refusals, a
 // refusal after a second with nothing sent) explains no limit, and a block
 // shorter than the span that named a limit ends with more requests in it
 // than the limit. So what a window of refusals says never outlives it: the
@@ -47,8 +47,9 @@
 // reach the site, are fewer than the limit, and at the limit's average rate.
 // A refusal that comes alone inside a limit (the site counted one more in
 // its span than the program in its own: a request reached it late) widens
-// that margin by a step, up to a quarter of the span; each kStrettoDopo
-// requests that pass without one narrow it a step again. Under the limits:
+// that margin by a step, up to a quarter of the span, and at the widest
+// margin lowers the limit by one; each kStrettoDopo requests that pass
+// without one narrow the margin a step again. Under the limits:
 // after a while without requests (a window of refusals) a few may go at
 // once, never more than the limit in its span. Never slower than a request
 // every kIntervalloMassimoMs: a limit below that is taken as that, and the
