@@ -48,9 +48,8 @@ qint64 RitmoRichieste::Attesa(qint64 ora) const {
         pronta = std::max(pronta, it->ora + Durata(h));
         break;
       }
-    // ... and at its average rate (but a limit on trial: its one more goes
-    // close to the others, so that the site's answer tells).
-    if (const double g = Gettoni(h, ora); g < 1 && !prova_[h])
+    // ... and at its average rate.
+    if (const double g = Gettoni(h, ora); g < 1)
       pronta = std::max(pronta, ora + qint64(std::ceil((1 - g) * Durata(h) / n)));
   }
   // (Never longer than kIntervalloMassimoMs after the last request for the
@@ -128,10 +127,11 @@ bool RitmoRichieste::Passata(quint64 richiesta) {
     // (Counted within the span less its margin: as many as the site surely
     // counted, however late one of them reached it.)
     massimoPassato_[h] = std::max(massimoPassato_[h], Conteggio(indice, kOrizzonti[h] - margine_[h]));
-    // A limit on trial the site let pass one more than, all within half its
-    // span (so that no request reaching it late can make it so): it was
-    // not the site's.
-    if (prova_[h] && Conteggio(indice, kOrizzonti[h] / 2) > limite_[h]) {
+    // A limit on trial the site let pass one more than, kProveSuperate
+    // times (no request reaching it late makes it so each time): it was not
+    // the site's.
+    if (prova_[h] && Conteggio(indice, kOrizzonti[h] - margine_[h]) > limite_[h] &&
+        ++proveSuperate_[h] >= kProveSuperate) {
       limite_[h] = 0;
       prova_[h] = false;
     }
@@ -170,6 +170,7 @@ bool RitmoRichieste::Passata(quint64 richiesta) {
       // second refuses as one would); one of a minute stands at once.
       limite_[h] = n;
       prova_[h] = kOrizzonti[h] <= kAttesaSenzaIndicazioneMs;
+      proveSuperate_[h] = 0;
       gettoni_[h] = 0;
       gettoniAlle_[h] = inviata;
     } else {

@@ -32,9 +32,9 @@
 // the request that ended the block with no more: a site that counts its
 // requests of the span refuses exactly so. A limit of a second stands only
 // on a block of one refusal (a second with nothing sent empties its count),
-// and on trial: the site is given one request more in a second, close to
-// the others, and the limit is its own only if that one is refused; the
-// site letting pass that many within half a second ends it. A refusal that comes whatever the pace (a window of refusals, a
+// and on trial: the site is given one request more in a second, and the
+// limit is its own when a refusal comes at it or at that one more; the site
+// letting that many pass kProveSuperate times ends it. A refusal that comes whatever the pace (a window of refusals, a
 // refusal after a second with nothing sent) explains no limit, and a block
 // shorter than the span that named a limit ends with more requests in it
 // than the limit. So what a window of refusals says never outlives it: the
@@ -145,6 +145,9 @@ class RitmoRichieste {
   static constexpr int kStrettoDopo = 100;
   // How long a block refuses before its waits are the longest.
   static constexpr qint64 kBloccoBreveMs = 8000;
+  // How many times the site lets pass one more than a limit on trial before
+  // the limit is taken as not its own.
+  static constexpr int kProveSuperate = 3;
   // A request sent, and how it was answered.
   struct Invio {
     quint64 id = 0;
@@ -193,6 +196,7 @@ class RitmoRichieste {
   std::array<int, kOrizzontiN> candidato_{};
   std::array<int, kOrizzontiN> limite_{};
   std::array<bool, kOrizzontiN> prova_{};
+  std::array<int, kOrizzontiN> proveSuperate_{};
   std::array<double, kOrizzontiN> gettoni_{};
   std::array<qint64, kOrizzontiN> gettoniAlle_{};
   // The margin of each span (Margine at first), and the requests passed
