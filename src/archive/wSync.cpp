@@ -293,8 +293,10 @@ void wSync::ShowModal() {
 }
 
 bool wSync::Event_CancelClose() {
-  if (App::FineRichiesta()) return false;
-  return tmrSimulaEstraz->isActive() || tmrSimulaVerSist->isActive();
+  // A replay never keeps the window open: closing it stops the replays
+  // (Event_Close) and lets their voice go, whether the player or a request
+  // from outside closes it.
+  return false;
 }
 
 void wSync::Event_Close() {

@@ -135,7 +135,7 @@ class ReplayWindow : public ::testing::Test {
     EXPECT_EQ(w->cmdPausaVerSist->isEnabled(), !drawRunning && listed);
     EXPECT_EQ(w->tmrSimulaEstraz->isActive(), drawRunning);
     EXPECT_EQ(w->tmrSimulaVerSist->isActive(), systemRunning);
-    EXPECT_EQ(w->Event_CancelClose(), !idle);
+    EXPECT_FALSE(w->Event_CancelClose()) << "a replay never keeps the window open";
   }
 
   // A saved system of the drawn numbers, the Jolly and more up to `size`
@@ -199,6 +199,32 @@ class ReplayWindow : public ::testing::Test {
   QPointer<wSync> w;
 };
 
+// A replay never keeps the window open: the player's close (its close box,
+// Escape) closes it at once, whichever replay runs, and nothing of it ticks
+// afterwards.
+TEST_F(ReplayWindow, ThePlayersCloseDuringAReplayClosesAtOnce) {
+  QString numbers;
+  SaveSystem(LatestDraw(), "Chiusura", &numbers);
+  for (const bool sistema : {false, true}) {
+    SCOPED_TRACE(sistema ? "system replay" : "draw replay");
+    Open();
+    if (sistema) {
+      ASSERT_EQ(w->cboSistemi->count(), 1);
+      w->cmdSimulaSistema->Push();
+      ASSERT_TRUE(AttendiLettura());
+      ASSERT_TRUE(w->tmrSimulaVerSist->isActive());
+    } else {
+      w->cmdSimulaEstrazione->Push();
+      ASSERT_TRUE(w->tmrSimulaEstraz->isActive());
+    }
+    QPointer<QTimer> estrazione = w->tmrSimulaEstraz, verifica = w->tmrSimulaVerSist;
+    w->close();
+    EXPECT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 5000)) << "closed at once";
+    EXPECT_FALSE(estrazione && estrazione->isActive());
+    EXPECT_FALSE(verifica && verifica->isActive());
+  }
+}
+
 TEST_F(ReplayWindow, DrawReplayShowsAndAnnouncesTheLatestDrawAndEndsByItself) {
   const Drawn d = LatestDraw();
   ASSERT_GT(d.num[0], 0);
@@ -211,9 +237,6 @@ TEST_F(ReplayWindow, DrawReplayShowsAndAnnouncesTheLatestDrawAndEndsByItself) {
   EXPECT_TRUE(w->picReal->isVisible());
   EXPECT_EQ(w->iTipoSimulazione, 0);
   ExpectReplayButtons(true, false);
-  // The window stays open while the replay runs.
-  w->close();
-  EXPECT_TRUE(w->isVisible());
 
   // The timer drives the replay on its own...
   ASSERT_TRUE(guitest::WaitUntil([&] { return w->simEstrazione.iSimula() >= 3; }, 5000));

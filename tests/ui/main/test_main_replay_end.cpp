@@ -4,8 +4,9 @@
 // server does. Asked to end from outside, the program ends at once, with the
 // speech engine stuck in its call or after the replay went on without voice,
 // leaves no speech process behind and lets its data folder go: the next
-// start opens. The player's close (the replay paused, "Chiudi", then the
-// main window's close) closes at once too. The player's clicks are the
+// start opens. The player's close (the download window's close box while
+// the replay runs, or "Chiudi" once it is paused, then the main window's
+// close) closes at once too. The player's clicks are the
 // mouse's, through the display's XTEST extension.
 #include <gtest/gtest.h>
 
@@ -120,35 +121,47 @@ TEST_F(ReplayEnd, AnEndFromOutsideEndsAtOnceAndTheNextStartOpens) {
   }
 }
 
-// The download window refuses its close while a replay runs ("Chiudi" is
-// disabled then): paused, it closes at the player's "Chiudi" at once, and
-// the main window's close then ends the program at once, the speech engine
-// still stuck.
+// The player's close closes at once, the speech engine still stuck: the
+// download window's close box while the replay runs ("Chiudi" is disabled
+// then), or "Chiudi" once it is paused; then the main window's close ends
+// the program at once.
 TEST_F(ReplayEnd, ThePlayersCloseClosesAtOnce) {
-  RealProgram p(home.path(), {}, {}, ambiente);
-  qint64 voce = 0;
-  AvviaReplay(p, &voce);
-  if (HasFatalFailure()) return;
-  const auto scarica = x.Attendi(kFinestraScarica);
-  ASSERT_TRUE(scarica);
-  ASSERT_TRUE(x.Clicca(scarica->geometria.topLeft() + kPausaEstrazione));
-  QElapsedTimer t;
-  t.start();
-  ASSERT_TRUE(x.Clicca(scarica->geometria.topLeft() + kChiudi));
-  ASSERT_TRUE(x.AttendiChiusa(kFinestraScarica)) << p.log.toStdString();
-  const qint64 chiusa = t.elapsed();
-  const auto principale = x.Attendi(kFinestraPrincipale);
-  ASSERT_TRUE(principale);
-  t.restart();
-  ASSERT_TRUE(guitest::ChiediChiusuraComeIlGestore(principale->id, x.Display()));
-  ASSERT_TRUE(p.Ended(60000)) << "the program did not end\n" << p.log.toStdString();
-  const qint64 fine = t.elapsed();
-  std::printf("player's close during the replay: download window %lld ms, program %lld ms\n",
-              static_cast<long long>(chiusa), static_cast<long long>(fine));
-  EXPECT_LT(chiusa, 5000);
-  EXPECT_LT(fine, 10000);
-  EXPECT_TRUE(p.log.contains("wMain - finestra chiusa, chiesto dal giocatore")) << p.log.toStdString();
-  EXPECT_TRUE(guitest::WaitUntil([&] { return testsupport::ProcessoFinito(voce); }, 10000)) << "the speech process was left running";
+  const struct {
+    const char* name;
+    bool pausa;  // paused, then "Chiudi"; else the close box while it runs
+  } cases[] = {
+      {"the close box while the replay runs", false},
+      {"Chiudi with the replay paused", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RealProgram p(home.path(), {}, {}, ambiente);
+    qint64 voce = 0;
+    AvviaReplay(p, &voce);
+    if (HasFatalFailure()) return;
+    const auto scarica = x.Attendi(kFinestraScarica);
+    ASSERT_TRUE(scarica);
+    if (c.pausa) ASSERT_TRUE(x.Clicca(scarica->geometria.topLeft() + kPausaEstrazione));
+    QElapsedTimer t;
+    t.start();
+    if (c.pausa) ASSERT_TRUE(x.Clicca(scarica->geometria.topLeft() + kChiudi));
+    else ASSERT_TRUE(guitest::ChiediChiusuraComeIlGestore(scarica->id, x.Display()));
+    ASSERT_TRUE(x.AttendiChiusa(kFinestraScarica)) << p.log.toStdString();
+    const qint64 chiusa = t.elapsed();
+    const auto principale = x.Attendi(kFinestraPrincipale);
+    ASSERT_TRUE(principale);
+    t.restart();
+    ASSERT_TRUE(guitest::ChiediChiusuraComeIlGestore(principale->id, x.Display()));
+    ASSERT_TRUE(p.Ended(60000)) << "the program did not end\n" << p.log.toStdString();
+    const qint64 fine = t.elapsed();
+    std::printf("player's close during the replay (%s): download window %lld ms, program %lld ms\n", c.name,
+                static_cast<long long>(chiusa), static_cast<long long>(fine));
+    EXPECT_LT(chiusa, 5000);
+    EXPECT_LT(fine, 10000);
+    EXPECT_TRUE(p.log.contains("wMain - finestra chiusa, chiesto dal giocatore")) << p.log.toStdString();
+    EXPECT_TRUE(guitest::WaitUntil([&] { return testsupport::ProcessoFinito(voce); }, 10000))
+        << "the speech process was left running";
+  }
 }
 
 }  // namespace
