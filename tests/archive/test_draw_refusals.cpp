@@ -402,19 +402,21 @@ TEST_F(DrawRefusals, AStoredDrawsSummaryIsRefusedNamingIt) {
 // another draw's page, its old ones no more, as a fresh reading of the
 // archive says.
 TEST_F(DrawRefusals, AfterAPrizeRewriteTheCheckKnowsTheNewPrizes) {
-  // The page of 2/2024, its own numbers, with these prizes.
-  auto page2 = [](const char* winners2, const char* jackpot) {
+  // The page of 2/2024, its own numbers, with these prizes (its totals count
+  // its categories, as the stored ones always do).
+  auto page2 = [](const char* winners2, const char* jackpot, const char* totalWinners, const char* totalWon) {
     return Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3,
                   {{"vincitori_2", QString::fromLatin1(winners2)},
                    {"quota_2", QStringLiteral("5.10")},
                    {"vincitori_3", QStringLiteral("15584")},
                    {"quota_3", QStringLiteral("25.10")},
                    {"jackpot", QString::fromLatin1(jackpot)},
-                   {"numerototalevincite", QString::fromLatin1(winners2)},
-                   {"importototalevincite", QStringLiteral("1000")}});
+                   {"numerototalevincite", QString::fromLatin1(totalWinners)},
+                   {"importototalevincite", QString::fromLatin1(totalWon)}});
   };
   mDrawStoring::KnownDraws known;
-  for (const auto& given : {page2("253874", "45300000"), page2("253875", "45400000")}) {
+  for (const auto& given : {page2("253874", "45300000", "269458", "1685915.80"),
+                            page2("253875", "45400000", "269459", "1685920.90")}) {
     const auto r = mDrawStoring::UpdatePrizes(given, 2024, 2, db, &known);
     ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
   }
@@ -430,14 +432,14 @@ TEST_F(DrawRefusals, AfterAPrizeRewriteTheCheckKnowsTheNewPrizes) {
   } cases[] = {
       {"the old winners", page({{"vincitori_2", QStringLiteral("253874")}, {"vincitori_3", QStringLiteral("15584")}}), ""},
       {"the old summary", page({{"jackpot", QStringLiteral("45300000")},
-                                {"numerototalevincite", QStringLiteral("253874")},
-                                {"importototalevincite", QStringLiteral("1000")}}),
+                                {"numerototalevincite", QStringLiteral("269458")},
+                                {"importototalevincite", QStringLiteral("1685915.80")}}),
        ""},
       {"the new winners", page({{"vincitori_2", QStringLiteral("253875")}, {"vincitori_3", QStringLiteral("15584")}}),
        "Estrazione 3/2024 non salvata: la pagina mostra i vincitori dell'estrazione 2/2024, già in archivio."},
       {"the new summary", page({{"jackpot", QStringLiteral("45400000")},
-                                {"numerototalevincite", QStringLiteral("253875")},
-                                {"importototalevincite", QStringLiteral("1000")}}),
+                                {"numerototalevincite", QStringLiteral("269459")},
+                                {"importototalevincite", QStringLiteral("1685920.90")}}),
        "Estrazione 3/2024 non salvata: la pagina mostra il riepilogo (jackpot, vincitori e totale vinto) "
        "dell'estrazione 2/2024, già in archivio."},
       // The numbers are not rewritten: they still name the draw.
