@@ -135,6 +135,12 @@ class DownloadWindow : public ::testing::Test {
     ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, timeoutMs));
   }
 
+  // The window grabbed with its log scrolled to `row` (if found), as the player reads it.
+  void GrabAtRow(int row, const char* file) {
+    if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+    guitest::SaveArtifact(w, QStringLiteral("download"), QString::fromLatin1(file));
+  }
+
   void ExpectIdle() {
     EXPECT_TRUE(w->cmdSync->isEnabled());
     EXPECT_TRUE(w->cmdClose->isEnabled());
@@ -3380,10 +3386,7 @@ TEST_F(DownloadWindow, AStoredDrawIsPutRightAndTheLaterOnesKept) {
       EXPECT_EQ(log.filter(QString::fromUtf8(put)), QStringList()) << log.join(u'\n').toStdString();
     EXPECT_EQ(fewest, before);
     if (c.caso == Caso::Riparazione) {
-      // The log scrolled to the row of the draw put right, as the player reads it.
-      const int row = int(log.indexOf(rows.first()));
-      if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_corretta.png"));
+      GrabAtRow(int(log.indexOf(rows.first())), "wSync_estrazione_corretta.png");
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -3998,10 +4001,7 @@ TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
     for (int concorso = 143; concorso <= 162 && c.stored == 20; ++concorso)
       EXPECT_TRUE(requests.contains(path(concorso))) << concorso;
     if (c.concorso == 152 && c.copyBehind == 0) {
-      // The log scrolled to the row of the draw taken from the copy, as the player reads it.
-      const int row = int(log.indexOf(c.row));
-      if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_nuova_dalla_copia_senza_pagina.png"));
+      GrabAtRow(int(log.indexOf(c.row)), "wSync_nuova_dalla_copia_senza_pagina.png");
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -4115,9 +4115,7 @@ TEST_F(DownloadWindow, APageThatContradictsItselfStoresAndChangesNothing) {
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), c.stored) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("aggiornati come li mostra")).isEmpty()) << log.join(u'\n').toStdString();
     if (c.concorso == 157) {
-      const int row = int(log.indexOf(c.row));
-      if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_contraddittoria.png"));
+      GrabAtRow(int(log.indexOf(c.row)), "wSync_pagina_contraddittoria.png");
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -4208,9 +4206,7 @@ TEST_F(DownloadWindow, APageWithoutItsPrizesYetNeverChangesStoredPrizes) {
                 log.filter(QStringLiteral("la %1/2026, aggiornati").arg(c.concorso)).isEmpty())
         << log.join(u'\n').toStdString();
     if (c.concorso == 156) {
-      const int row = int(log.indexOf(c.rows.first()));
-      if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_senza_premi.png"));
+      GrabAtRow(int(log.indexOf(c.rows.first())), "wSync_pagina_senza_premi.png");
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -4330,10 +4326,7 @@ TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 5);
     EXPECT_TRUE(site.Requests().mid(asked).contains(page150));
     if (c.fixedHas.isEmpty()) {
-      // The log scrolled to the row of the value, as the player reads it.
-      if (const int row = int(log.indexOf(c.said)); row >= 0)
-        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_valore_impossibile_in_archivio.png"));
+      GrabAtRow(int(log.indexOf(c.said)), "wSync_valore_impossibile_in_archivio.png");
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -4482,9 +4475,7 @@ TEST_F(DownloadWindow, ACategoryThePageShowsEmptyNeverReplacesAStoredOne) {
       EXPECT_FALSE(row.contains(QStringLiteral("SuperStar 0 (in archivio")) || row.contains(QStringLiteral(" 0 (in archivio: ")))
           << row.toStdString();
     if (c.concorso == 156) {
-      if (const int row = int(log.indexOf(said.first())); row >= 0)
-        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_con_categorie_vuote.png"));
+      GrabAtRow(int(log.indexOf(said.first())), "wSync_pagina_con_categorie_vuote.png");
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -4538,9 +4529,8 @@ TEST_F(DownloadWindow, ANewDrawWhosePrizesAreNotAllOutIsReadAgainUntilTheyAre) {
         << log.join(u'\n').toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 1);
     if (!c.markersOnly) {
-      if (const int row = int(log.indexOf(QRegularExpression(QStringLiteral("^Estrazione 152/2026 salvata")))); row >= 0)
-        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_salvata_senza_tutti_i_premi.png"));
+      GrabAtRow(int(log.indexOf(QRegularExpression(QStringLiteral("^Estrazione 152/2026 salvata")))),
+                "wSync_salvata_senza_tutti_i_premi.png");
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -4658,9 +4648,7 @@ TEST_F(DownloadWindow, ACompletePageSaysWhoWon) {
       EXPECT_TRUE(said.first().contains(part)) << said.first().toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("restano quelli in archivio")).isEmpty()) << log.join(u'\n').toStdString();
     if (!markersOnly) {
-      if (const int row = int(log.indexOf(said.first())); row >= 0)
-        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_completa.png"));
+      GrabAtRow(int(log.indexOf(said.first())), "wSync_pagina_completa.png");
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -4702,9 +4690,8 @@ TEST_F(DownloadWindow, ANewDrawFromAPageNotWholeIsReadAgainUntilItIs) {
                                 QStringLiteral("Fine aggiornamento.")}))
       << log.join(u'\n').toStdString();
   EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
-  if (const int row = int(log.indexOf(QRegularExpression(QStringLiteral("^Estrazione 152/2026 salvata")))); row >= 0)
-    w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_non_completa.png"));
+  GrabAtRow(int(log.indexOf(QRegularExpression(QStringLiteral("^Estrazione 152/2026 salvata")))),
+            "wSync_pagina_non_completa.png");
   w->close();
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
   EXPECT_EQ(TotaliCheNonContano(archive), QStringList());
@@ -4812,9 +4799,7 @@ TEST_F(DownloadWindow, TheDrawsReadAgainNeverStarve) {
   QStringList requests = site.Requests().mid(asked);
   EXPECT_FALSE(requests.contains(path(133)) || requests.contains(path(134)));
   EXPECT_TRUE(requests.contains(path(135)));
-  if (const int row = int(log.indexOf(others)); row >= 0)
-    w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riletture_a_turno.png"));
+  GrabAtRow(int(log.indexOf(others)), "wSync_riletture_a_turno.png");
   w->close();
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
 
