@@ -135,6 +135,36 @@ class DownloadWindow : public ::testing::Test {
     ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, timeoutMs));
   }
 
+  // An update in a process of its own (DownloadChild) on `archive`, against
+  // this site, killed `delayMs` after the draw page `killAfterPage` is asked
+  // for, or as soon as `killWhen` says so (asked every 2 ms); its end.
+  std::pair<QProcess::ExitStatus, int> RunChild(const QString& archive, int killAfterPage, int delayMs,
+                                                const std::function<bool()>& killWhen = {}) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUINTORA_TEST_ARCHIVIO_FIGLIO"), archive);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    int pages = 0;
+    site.onRequest = [&](const QString& path) {
+      if (mPageReader::DataDaSlug(path.mid(12)) && ++pages == killAfterPage)
+        QTimer::singleShot(delayMs, &child, [&child] { child.kill(); });
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &child, [&] {
+      if (killWhen && child.state() == QProcess::Running && killWhen()) child.kill();
+    });
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DownloadChild.DISABLED_CatchUp")});
+    EXPECT_TRUE(child.waitForStarted());
+    watch.start(2);
+    EXPECT_TRUE(guitest::WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 240000));
+    watch.stop();
+    site.onRequest = nullptr;
+    return {child.exitStatus(), child.exitCode()};
+  }
+
   // The window grabbed with its log scrolled to `row` (if found), as the player reads it.
   void GrabAtRow(int row, const char* file) {
     if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
@@ -1371,29 +1401,7 @@ TEST_F(DownloadWindow, KillMidCatchUpLeavesAConsistentArchive) {
   // The child killed `delayMs` after the page `killAfterPage` is asked for,
   // or once it has stored `killAtStored` draws (the archive read meanwhile).
   auto runChild = [&](int killAfterPage, int delayMs, int killAtStored = -1) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUINTORA_TEST_ARCHIVIO_FIGLIO"), archive);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    int pages = 0;
-    site.onRequest = [&](const QString& path) {
-      if (mPageReader::DataDaSlug(path.mid(12)) && ++pages == killAfterPage)
-        QTimer::singleShot(delayMs, &child, [&child] { child.kill(); });
-    };
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &child, [&] {
-      if (killAtStored >= 0 && storedDraws() >= killAtStored) child.kill();
-    });
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=DownloadChild.DISABLED_CatchUp")});
-    EXPECT_TRUE(child.waitForStarted());
-    watch.start(2);
-    EXPECT_TRUE(guitest::WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 240000));
-    watch.stop();
-    site.onRequest = nullptr;
-    return std::make_pair(child.exitStatus(), child.exitCode());
+    return RunChild(archive, killAfterPage, delayMs, [&] { return killAtStored >= 0 && storedDraws() >= killAtStored; });
   };
 
   int previous = total - 100;
@@ -4748,6 +4756,84 @@ TEST_F(DownloadWindow, ANewDrawFromAPageNotWholeIsReadAgainUntilItIs) {
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
   site.faults = {};
+}
+
+// Killed at any moment, an update never leaves a draw from a page not whole
+// without the mark that has its page read again, nor one put right with it:
+// 152 (its 6, 5+1 and 5 points empty, its totals whole) caught up by a child
+// killed before, at and after its write, then put right by children killed
+// while they read the pages; each time 152 is stored empty only with its
+// mark, and every stored draw's totals count its categories. A last update
+// leaves a fresh build's archive.
+TEST_F(DownloadWindow, AKillNeverLeavesADrawFromAPageNotWholeWithoutItsMark) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const int at152 = total - 11;
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(20), QStringLiteral("ucciso_152.s3db"));
+  mDB::DB->Close();  // the children write it
+  const size_t cinquePiuUno = size_t(std::find_if(mDrawStoring::kCategoryKeys.cbegin(), mDrawStoring::kCategoryKeys.cend(),
+                                                  [](const char* k) { return qstrcmp(k, "5p") == 0; }) -
+                                     mDrawStoring::kCategoryKeys.cbegin());
+  // How many draws are stored, whether 152 is among them, with its 5+1 empty,
+  // and whether it is marked as a draw whose page is read again.
+  struct Stato {
+    int stored = -1;
+    bool has152 = false, empty152 = false, marked = false;
+  };
+  auto stato = [&] {
+    Stato st;
+    DbSQLite db(archive);
+    EXPECT_TRUE(db.Connect());
+    const auto draws = mArchiveRebuild::UltimeInArchivio(db, 100000);
+    const auto marks = mDrawStoring::Incomplete(db);
+    EXPECT_TRUE(draws && marks);
+    if (!draws || !marks) return st;
+    st.stored = int(draws->size());
+    for (const mDrawStoring::DrawValues& v : *draws)
+      if (v.anno == 2026 && v.concorso == 152) {
+        st.has152 = true;
+        st.empty152 = v.winners[cinquePiuUno] == 0;
+      }
+    st.marked = marks->contains({2026, 152});
+    return st;
+  };
+  auto expectSound = [&](const Stato& st) {
+    EXPECT_EQ(st.marked, st.has152 && st.empty152) << st.stored << " draws";
+    EXPECT_EQ(TotaliCheNonContano(archive), QStringList());
+  };
+
+  site.faults = Fault([&](auto& f) {
+    f.emptyCategoriesFor = 152;
+    f.emptyCategoriesYear = 2026;
+    f.emptyCategories = QStringList{"6", "5p", "5"};
+  });
+  for (const int killAt : {at152 - 1, at152, at152 + 5}) {
+    SCOPED_TRACE(killAt);
+    const auto [status, code] = RunChild(archive, -1, 0, [&] { return stato().stored >= killAt; });
+    EXPECT_EQ(status, QProcess::CrashExit);
+    expectSound(stato());
+  }
+  const auto [status, code] = RunChild(archive, -1, 0);
+  EXPECT_EQ(status, QProcess::NormalExit);
+  Stato st = stato();
+  EXPECT_EQ(st.stored, total);
+  EXPECT_TRUE(st.marked && st.empty152);
+  expectSound(st);
+
+  // Its page whole: killed while the pages come, the draw is put right with
+  // its mark gone, or left empty with it.
+  site.faults = {};
+  for (const int delayMs : {5, 40, 120, 250}) {
+    SCOPED_TRACE(delayMs);
+    RunChild(archive, 1, delayMs);
+    st = stato();
+    EXPECT_EQ(st.stored, total);
+    expectSound(st);
+  }
+  const auto [lastStatus, lastCode] = RunChild(archive, -1, 0);
+  EXPECT_EQ(lastStatus, QProcess::NormalExit);
+  EXPECT_EQ(lastCode, 0);
+  EXPECT_FALSE(stato().marked);
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
 }
 
 // 22 draws stored with every prize 0 (before their prizes were out), past the
