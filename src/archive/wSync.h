@@ -106,9 +106,8 @@ class wSync : public QDialog, public GridPalette {
   void cmdClose_Action();
   void Event_Open() {}
   void Event_Close();
-  // True while a replay runs (the player's close waits for its end or its
-  // pause); never once the program is asked to end from outside, which
-  // nothing may hold up.
+  // Whether the window refuses a close: never, a replay included (the close
+  // stops it, Event_Close).
   bool Event_CancelClose();
 
   // ---- Log and buttons ------------------------------------------------------------------
