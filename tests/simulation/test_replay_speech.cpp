@@ -60,6 +60,14 @@ qint64 RunUntil(const std::function<bool()>& done, int limitMs) {
 
 bool Idle(const CodaVoce& v) { return !v.Occupata() && v.InAttesa().isEmpty(); }
 
+// The application object of this test program (one at a time).
+std::unique_ptr<QCoreApplication> Applicazione() {
+  static int argc = 1;
+  static char name[] = "test_replay_speech";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 // Records what it is asked to say; the test decides when each text ends.
 struct FakeEngine : MotoreVoce {
   QStringList started;
@@ -134,15 +142,9 @@ TEST(ReplaySpeech, AnEngineThatEndsInsideItsCallStillGetsEveryTextInOrder) {
 
 class SpeechProcess : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_replay_speech";
-    static char* argv[] = {name, nullptr};
-    app = new QCoreApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { app = Applicazione(); }
   static void TearDownTestSuite() {
-    delete app;  // its end ends the speech process
-    app = nullptr;
+    app.reset();  // its end ends the speech process
   }
   void SetUp() override { oldLimit = simulazione::SetTempoMassimoVoce(400); }
   void TearDown() override {
@@ -174,11 +176,7 @@ class SpeechProcess : public ::testing::Test {
       if (l.startsWith("finta: ") && !l.startsWith("finta: avviata")) out << l.mid(7);
     return out;
   }
-  int Started() const {
-    int n = 0;
-    for (const QString& l : log.Lines()) n += l.startsWith("finta: avviata") ? 1 : 0;
-    return n;
-  }
+  int Started() const { return Lines("finta: avviata"); }
   int Lines(const QString& prefix) const {
     int n = 0;
     for (const QString& l : log.Lines()) n += l.startsWith(prefix) ? 1 : 0;
@@ -186,7 +184,7 @@ class SpeechProcess : public ::testing::Test {
   }
   std::string All() const { return log.Lines().join('\n').toStdString(); }
 
-  static inline QCoreApplication* app = nullptr;
+  static inline std::unique_ptr<QCoreApplication> app;
   QTemporaryDir dir;
   Log::Capture log;
   int oldLimit = 0;
@@ -412,10 +410,7 @@ TEST_F(SpeechProcess, TheProcessHoldsNoDescriptorOfTheProgram) {
 // The end of the application object kills the speech process, stuck as it
 // is, and waits for nothing.
 TEST(SpeechProcessEnd, TheEndOfTheProgramKillsTheProcessAndWaitsForNothing) {
-  static int argc = 1;
-  static char name[] = "test_replay_speech";
-  static char* argv[] = {name, nullptr};
-  auto* app = new QCoreApplication(argc, argv);
+  auto app = Applicazione();
   QTemporaryDir dir;
   Log::Capture log;
   simulazione::SetProgrammaVoce(testsupport::BinaryPath("tests/voce_finta"),
@@ -431,7 +426,7 @@ TEST(SpeechProcessEnd, TheEndOfTheProgramKillsTheProcessAndWaitsForNothing) {
   ASSERT_FALSE(ProcessoFinito(pid));
   QElapsedTimer t;
   t.start();
-  delete app;
+  app.reset();
   EXPECT_LT(t.elapsed(), 1000);
   EXPECT_TRUE(ProcessoFinito(pid)) << "the speech process outlived the program's end";
   simulazione::SetProgrammaVoce({});
@@ -445,10 +440,7 @@ TEST(SpeechProcessEnd, TheEndOfTheProgramKillsTheProcessAndWaitsForNothing) {
 // says the process's id and stays until it is killed.
 TEST(ReplaySpeechChild, DISABLED_VoceBloccata) {
   if (qEnvironmentVariableIsEmpty("QUINTORA_TEST_VOCE_BLOCCATA")) GTEST_SKIP() << "started by its test";
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  const auto app = Applicazione();
   simulazione::SetProgrammaVoce(testsupport::BinaryPath("bin/quintora-voce"));
   CodaVoce voice(std::make_unique<MotoreProcesso>());
   voice.Prepara();
@@ -461,10 +453,7 @@ TEST(ReplaySpeechChild, DISABLED_VoceBloccata) {
 // without a sound server: the engine waits for a reply that never comes, and
 // reads nothing else), the speech process ends with it.
 TEST(ReplaySpeech, TheSpeechProcessEndsWithItsProgramWhateverItsEngineDoes) {
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  const auto app = Applicazione();
   if (!QTextToSpeech::availableEngines().contains(QStringLiteral("speechd"))) GTEST_SKIP() << "no speechd engine";
   testsupport::SpeechdMuto speechd;
   ASSERT_TRUE(speechd.Ascolta());
@@ -583,10 +572,7 @@ QString Figlio(const CasaVoce& casa, const QString& filter, int* exitCode,
 // whatever engine and sound this machine has (an answer comes first: the
 // text spoken, or given up).
 TEST(ReplaySpeech, TheSpeechProcessEndsAtTheEndOfItsInput) {
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  const auto app = Applicazione();
   CasaVoce casa;
   QProcess voce;
   voce.setProcessEnvironment(casa.Ambiente());
@@ -613,10 +599,7 @@ TEST(ReplaySpeech, TheSpeechProcessEndsAtTheEndOfItsInput) {
 // on whatever engine and sound this machine has.
 TEST(ReplaySpeechChild, DISABLED_RealEngine) {
   if (qEnvironmentVariableIsEmpty("QUINTORA_TEST_VOCE_REALE")) GTEST_SKIP() << "started by TheRealEngineEndsByItself";
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  const auto app = Applicazione();
   if (QTextToSpeech::availableEngines().isEmpty()) GTEST_SKIP() << "no speech engine installed";
   Log::Capture log;
   simulazione::SetTempoMassimoVoce(2000);
@@ -649,10 +632,7 @@ TEST(ReplaySpeechChild, DISABLED_RealEngine) {
 // speech-dispatcher may never answer): the announcements end, spoken or given
 // up, and the program ends by itself, however stuck the engine is.
 TEST(ReplaySpeech, TheRealEngineEndsByItself) {
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  const auto app = Applicazione();
   CasaVoce casa;
   int code = 0;
   const QString out = Figlio(casa, QStringLiteral("ReplaySpeechChild.DISABLED_RealEngine"), &code);
@@ -672,10 +652,7 @@ TEST(ReplaySpeech, TheRealEngineEndsByItself) {
 TEST(ReplaySpeechChild, DISABLED_BrokenSpeechThenTheEnd) {
   const QString home = qEnvironmentVariable("QUINTORA_TEST_CASA_VOCE");
   if (home.isEmpty()) GTEST_SKIP() << "started by its test";
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  auto* app = new QCoreApplication(argc, argv);
+  auto app = Applicazione();
   if (!QTextToSpeech::availableEngines().contains(QStringLiteral("speechd"))) GTEST_SKIP() << "no speechd engine";
   const auto starts = [&home] {
     QFile f(home + "/avvii");
@@ -694,7 +671,7 @@ TEST(ReplaySpeechChild, DISABLED_BrokenSpeechThenTheEnd) {
   std::printf("starts before the end: %d\n", starts());
   QElapsedTimer end;
   end.start();
-  delete app;  // the end of the program: the speech process goes
+  app.reset();  // the end of the program: the speech process goes
   std::printf("end of the program: %lld ms\n", static_cast<long long>(end.elapsed()));
   for (const QString& l : log.Lines()) std::printf("log: %s\n", qPrintable(l));
 }
@@ -703,10 +680,7 @@ TEST(ReplaySpeechChild, DISABLED_BrokenSpeechThenTheEnd) {
 // it starts no speech-dispatcher again on the way out and waits for nothing,
 // and nothing is left running once it has gone.
 TEST(ReplaySpeech, TheEndAfterBrokenSpeechStartsNothingAndWaitsForNothing) {
-  int argc = 1;
-  char name[] = "test_replay_speech";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  const auto app = Applicazione();
   CasaVoce casa;
   // libspeechd starts the program named by SPEECHD_CMD in place of
   // speech-dispatcher: this one notes each start and fails, as a
