@@ -141,11 +141,16 @@ TEST_F(ReplayEnd, ThePlayersCloseClosesAtOnce) {
     if (HasFatalFailure()) return;
     const auto scarica = x.Attendi(kFinestraScarica);
     ASSERT_TRUE(scarica);
-    if (c.pausa) ASSERT_TRUE(x.Clicca(scarica->geometria.topLeft() + kPausaEstrazione));
+    if (c.pausa) {
+      ASSERT_TRUE(x.Clicca(scarica->geometria.topLeft() + kPausaEstrazione));
+    }
     QElapsedTimer t;
     t.start();
-    if (c.pausa) ASSERT_TRUE(x.Clicca(scarica->geometria.topLeft() + kChiudi));
-    else ASSERT_TRUE(guitest::ChiediChiusuraComeIlGestore(scarica->id, x.Display()));
+    if (c.pausa) {
+      ASSERT_TRUE(x.Clicca(scarica->geometria.topLeft() + kChiudi));
+    } else {
+      ASSERT_TRUE(guitest::ChiediChiusuraComeIlGestore(scarica->id, x.Display()));
+    }
     ASSERT_TRUE(x.AttendiChiusa(kFinestraScarica)) << p.log.toStdString();
     const qint64 chiusa = t.elapsed();
     const auto principale = x.Attendi(kFinestraPrincipale);
