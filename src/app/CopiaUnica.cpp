@@ -267,8 +267,7 @@ CopiaUnica::Prova CopiaUnica::ProvaFile(const QString& file, QString* motivo, QS
                              true);
         case ENOSPC:
         case EDQUOT:
-          return impossibile(QStringLiteral("non si può creare: ") +
-                                 (e == ENOSPC ? motivo::SpazioEsaurito(file) : motivo::DelSistema(e)),
+          return impossibile(QStringLiteral("non si può creare: ") + motivo::DelSistema(e, file),
                              motivo::SenzaInode(file)
                                  ? QStringLiteral("Togli dal disco i file che non servono: al prossimo avvio il "
                                                   "programma crea il file da sé.")
