@@ -105,23 +105,6 @@ QByteArray Presentazione(const QByteArray& canale, const QByteArray& sfida, bool
   return QByteArray(kSono) + '\t' + ProvaDi(canale, sfida) + '\t' + (aperta ? kAperta : kInAvvio) + '\n';
 }
 
-// A folder's identity, the same through every path that leads to it (a
-// link, a bind mount, another mount namespace): its device and inode, and
-// its birth time where the file system keeps one (a folder made anew where
-// another was deleted may get its inode). Empty when it is not a folder.
-QByteArray Identita(const QString& cartella) {
-  struct statx st {};
-  if (::statx(AT_FDCWD, QFile::encodeName(cartella).constData(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0 ||
-      !S_ISDIR(st.stx_mode))
-    return {};
-  QByteArray id = QByteArray::number(st.stx_dev_major) + '.' + QByteArray::number(st.stx_dev_minor) + '-' +
-                  QByteArray::number(static_cast<qulonglong>(st.stx_ino));
-  if (st.stx_mask & STATX_BTIME)
-    id += '-' + QByteArray::number(static_cast<qlonglong>(st.stx_btime.tv_sec)) + '.' +
-          QByteArray::number(st.stx_btime.tv_nsec);
-  return id;
-}
-
 // A folder's path with its links followed (as written, made absolute, while
 // it is not there).
 QString Percorso(const QString& cartella) {
@@ -140,6 +123,19 @@ QByteArray NomeDi(const QByteArray& cartella, int quale) {
 }
 
 }  // namespace
+
+QByteArray Identita(const QString& cartella) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, QFile::encodeName(cartella).constData(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0 ||
+      !S_ISDIR(st.stx_mode))
+    return {};
+  QByteArray id = QByteArray::number(st.stx_dev_major) + '.' + QByteArray::number(st.stx_dev_minor) + '-' +
+                  QByteArray::number(static_cast<qulonglong>(st.stx_ino));
+  if (st.stx_mask & STATX_BTIME)
+    id += '-' + QByteArray::number(static_cast<qlonglong>(st.stx_btime.tv_sec)) + '.' +
+          QByteArray::number(st.stx_btime.tv_nsec);
+  return id;
+}
 
 QByteArray Nome(const QString& cartellaDati, int quale) {
   // The folder's identity once it is there; its path while it is not.

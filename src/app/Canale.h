@@ -47,6 +47,13 @@ constexpr int kAttesaIdentitaMs = 1000;
 constexpr int kRichiesteInsieme = 32;
 constexpr int kRichiesteInCoda = 16;
 
+// A folder's identity, the same through every path that leads to it (a
+// link, a bind mount, another mount namespace): its device and inode, and
+// its birth time where the file system keeps one (a folder made anew where
+// another was deleted may get its inode), as "<major>.<minor>-<inode>[-<s>.<ns>]".
+// Empty when it is not a folder.
+QByteArray Identita(const QString& cartella);
+
 // The `quale`-th name (0: the first) of the channel for a data folder: the
 // same for every start of one user on one folder, however the folder is
 // reached, once the folder is there.

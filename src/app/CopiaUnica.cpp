@@ -75,13 +75,8 @@ QStringList CartelleVecchieRiserve() {
 // "cartella-<device>-<inode>[-<birth>].lock"; empty when the folder is not
 // there.
 QString NomeVecchiaRiserva(const QString& cartella) {
-  struct statx st {};
-  if (::statx(AT_FDCWD, QFile::encodeName(cartella).constData(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0 ||
-      !S_ISDIR(st.stx_mode))
-    return {};
-  QString id = QStringLiteral("%1.%2-%3").arg(st.stx_dev_major).arg(st.stx_dev_minor).arg(st.stx_ino);
-  if (st.stx_mask & STATX_BTIME) id += QStringLiteral("-%1.%2").arg(st.stx_btime.tv_sec).arg(st.stx_btime.tv_nsec);
-  return QStringLiteral("cartella-") + id + QStringLiteral(".lock");
+  const QByteArray id = canale::Identita(cartella);
+  return id.isEmpty() ? QString() : QStringLiteral("cartella-") + QString::fromLatin1(id) + QStringLiteral(".lock");
 }
 
 // Opens an existing lock file to be locked, never following a link nor
@@ -272,8 +267,7 @@ CopiaUnica::Prova CopiaUnica::ProvaFile(const QString& file, QString* motivo, QS
                              true);
         case ENOSPC:
         case EDQUOT:
-          return impossibile(QStringLiteral("non si può creare: ") +
-                                 (e == ENOSPC ? motivo::SpazioEsaurito(file) : motivo::DelSistema(e)),
+          return impossibile(QStringLiteral("non si può creare: ") + motivo::DelSistema(e, file),
                              motivo::SenzaInode(file)
                                  ? QStringLiteral("Togli dal disco i file che non servono: al prossimo avvio il "
                                                   "programma crea il file da sé.")

@@ -220,17 +220,16 @@ void STARTUP::CreaCartelleProgramma() {
       continue;
     }
     const bool alwaysFresh = name == "Quintora_ini.s3db" || name == "QNT_128.png";
-    if (alwaysFresh && QFileInfo(dest).isFile() && !QFileInfo::exists(orig)) {
-      // Replaced only by a whole copy: an install that lacks the file has
-      // none to give, and the one an earlier start copied stays.
-      Log::Write("itmDest: " + dest + " -> Non rinnovato: il programma installato non ha " + orig +
-                 "; resta il file di prima");
-      nonCopiati_.append({name, ENOENT, true, 0, true, orig});
-      continue;
-    }
     if (alwaysFresh && QFileInfo(dest).isFile()) {
       // Replaced only by a whole copy: the new file takes the name in one
-      // step, and on any failure (a full disk) the old one stays.
+      // step, and on any failure (a full disk) the old one stays. An install
+      // that lacks the file has none to give: the one there stays too.
+      if (!QFileInfo::exists(orig)) {
+        Log::Write("itmDest: " + dest + " -> Non rinnovato: il programma installato non ha " + orig +
+                   "; resta il file di prima");
+        nonCopiati_.append({name, ENOENT, true, 0, true, orig});
+        continue;
+      }
       int errore = 0;
       bool dallaSorgente = false;
       if (CopyThroughTemporary(orig, dest, Durata::RifattaAdOgniAvvio, &errore, &dallaSorgente)) {
