@@ -552,11 +552,9 @@ std::optional<QVector<Impossibile>> ConValoriImpossibili(DbSQLite& archive, qint
 std::optional<Riletture> DaRileggere(DbSQLite& archive, const QVector<Impossibile>& tutte, int quanti, qint64 giro) {
   Riletture out;
   out.giro = giro;
-  const auto tabella = archive.SQLSelect(
-      QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'UP02_RILETTURE';"));
-  if (!tabella || archive.Error) return std::nullopt;
-  const bool esiste = tabella->Field(0, 0).IntegerValue() > 0;
-  if (tutte.size() <= quanti && !esiste) {
+  const auto esiste = mDB::HasTable(QStringLiteral("UP02_RILETTURE"), archive);
+  if (!esiste) return std::nullopt;
+  if (tutte.size() <= quanti && !*esiste) {
     out.scelte = tutte;
     return out;
   }
@@ -588,11 +586,9 @@ std::optional<Riletture> DaRileggere(DbSQLite& archive, const QVector<Impossibil
   if (tutte.size() <= quanti) {
     // All of them are read: no turns to remember beyond those of the draws
     // still waiting, and no table once none is.
-    const auto resto = archive.Error ? std::nullopt
-                                     : archive.SQLSelect(QStringLiteral("select count(*) from main.UP02_RILETTURE;"));
-    if (resto && !archive.Error && resto->Field(0, 0).IntegerValue() == 0)
-      archive.SQLExecute(QStringLiteral("drop table main.UP02_RILETTURE;"));
-    if (archive.Error || !tx.Commit()) return std::nullopt;
+    if (!mDB::DropIfEmpty(QStringLiteral("UP02_RILETTURE"), archive, QStringLiteral("mArchiveRebuild.DaRileggere")) ||
+        !tx.Commit())
+      return std::nullopt;
     out.scelte = tutte;
     return out;
   }

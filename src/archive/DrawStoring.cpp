@@ -909,20 +909,6 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
   return res;
 }
 
-namespace {
-
-const QString kIncomplete = QStringLiteral("UP03_INCOMPLETE");
-
-// Whether the table of the draws whose pages were not whole is there; none on an error.
-std::optional<bool> TabellaIncomplete(DbSQLite& db) {
-  const auto rs = db.SQLSelect(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?;"),
-                               {kIncomplete});
-  if (!rs || db.Error) return std::nullopt;
-  return rs->Field(0, 0).IntegerValue() > 0;
-}
-
-}  // namespace
-
 bool SegnaIncompleta(qint64 anno, qint64 concorso, DbRef ref) {
   DbSQLite& db = mDB::Resolve(ref);
   db.SQLExecute(QStringLiteral("create table if not exists main.UP03_INCOMPLETE (\n"
@@ -941,24 +927,18 @@ bool SegnaIncompleta(qint64 anno, qint64 concorso, DbRef ref) {
 
 bool TogliIncompleta(qint64 anno, qint64 concorso, DbRef ref) {
   DbSQLite& db = mDB::Resolve(ref);
-  const auto esiste = TabellaIncomplete(db);
+  const auto esiste = mDB::HasTable(QStringLiteral("UP03_INCOMPLETE"), db);
   if (!esiste) return false;
   if (!*esiste) return true;
   db.SQLExecute(QStringLiteral("delete from main.UP03_INCOMPLETE where UP03_ANNO = ? and UP03_CONCORSO = ?;"),
                 {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
   // (Gone with the last draw it names.)
-  const auto resto =
-      db.Error ? std::nullopt : db.SQLSelect(QStringLiteral("select count(*) from main.UP03_INCOMPLETE;"));
-  if (resto && !db.Error && resto->Field(0, 0).IntegerValue() == 0)
-    db.SQLExecute(QStringLiteral("drop table main.UP03_INCOMPLETE;"));
-  if (db.Error)
-    Log::Write(QStringLiteral("mDrawStoring.TogliIncompleta - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
-  return !db.Error;
+  return mDB::DropIfEmpty(QStringLiteral("UP03_INCOMPLETE"), db, QStringLiteral("mDrawStoring.TogliIncompleta"));
 }
 
 std::optional<QSet<std::pair<qint64, qint64>>> Incomplete(DbRef ref) {
   DbSQLite& db = mDB::Resolve(ref);
-  const auto esiste = TabellaIncomplete(db);
+  const auto esiste = mDB::HasTable(QStringLiteral("UP03_INCOMPLETE"), db);
   if (!esiste) return std::nullopt;
   QSet<std::pair<qint64, qint64>> out;
   if (!*esiste) return out;

@@ -144,6 +144,13 @@ struct Mancanze {
 // nullopt when its tables and columns cannot be read.
 std::optional<Mancanze> MancanzeArchivio(DbSQLite& db);
 
+// The archive's tables that live only while they hold rows (the draws whose
+// pages are read again): whether `table` is there (none on a database
+// error), and the table dropped once it holds no row (false on a database
+// error, said in the debug log after `who`).
+std::optional<bool> HasTable(const QString& table, DbSQLite& db);
+bool DropIfEmpty(const QString& table, DbSQLite& db, const QString& who);
+
 // Fills the five lookup tables (4005 pairs, 117480 triples, 8, 28 and 56 twin
 // rows), replacing what they held, in one transaction.
 bool FillLookupTables(DbSQLite& db);

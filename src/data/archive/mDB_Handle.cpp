@@ -180,6 +180,23 @@ const QStringList& TabelleArchivio() {
   return tables;
 }
 
+std::optional<bool> HasTable(const QString& table, DbSQLite& db) {
+  const auto rs = db.SQLSelect(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?;"),
+                               {table});
+  if (!rs || db.Error) return std::nullopt;
+  return rs->Field(0, 0).IntegerValue() > 0;
+}
+
+bool DropIfEmpty(const QString& table, DbSQLite& db, const QString& who) {
+  if (!db.Error) {
+    const auto rs = db.SQLSelect(QStringLiteral("select count(*) from main.\"%1\";").arg(table));
+    if (rs && !db.Error && rs->Field(0, 0).IntegerValue() == 0)
+      db.SQLExecute(QStringLiteral("drop table main.\"%1\";").arg(table));
+  }
+  if (db.Error) Log::Write(who + QStringLiteral(" - ") + Sql::ErrorLine(db));
+  return !db.Error;
+}
+
 std::optional<Mancanze> MancanzeArchivio(DbSQLite& db) {
   auto rs = TabelleEColonne(db);
   if (!rs) {
