@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -194,6 +195,9 @@ void Servizio::Scrivi() {
 
 void Servizio::Leggi() {
   char buf[4096];
+  // (The process's end may come in the same read as its last lines: those
+  // are taken first, its end after them.)
+  std::optional<QString> finito;
   for (;;) {
     const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
@@ -202,8 +206,8 @@ void Servizio::Leggi() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    Terminato(n == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno)));
-    return;
+    finito = n == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    break;
   }
   qsizetype fine;
   while (fd_ >= 0 && (fine = letto_.indexOf('\n')) >= 0) {
@@ -217,6 +221,7 @@ void Servizio::Leggi() {
       if (chi) chi->Risposta(riga == protocollo::kDetto);
     }
   }
+  if (finito && fd_ >= 0) Terminato(*finito);
 }
 
 void Servizio::Terminato(const QString& come) {

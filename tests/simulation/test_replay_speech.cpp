@@ -337,8 +337,10 @@ TEST_F(SpeechProcess, TheWindowIsToldWhenTheVoiceFallsSilentAndWhenItSpeaksAgain
 // A speech process that cannot start, or that ends under a replay, leaves the
 // replays without voice: the window is told, the log says it once, the
 // texts go on unspoken at once, and no new process is started for them.
+// What a process said before its end, in the same read as its end, is
+// taken first.
 TEST_F(SpeechProcess, AProcessThatIsMissingOrEndsLeavesTheReplaysWithoutVoiceSaidOnce) {
-  enum class Come { Manca, Muore, Ucciso };
+  enum class Come { Manca, Muore, Ucciso, Finisce };
   const struct {
     const char* name;
     Come come;
@@ -350,6 +352,8 @@ TEST_F(SpeechProcess, AProcessThatIsMissingOrEndsLeavesTheReplaysWithoutVoiceSai
        "Voce - il processo della voce è finito (codice 3): la simulazione prosegue senza voce"},
       {"killed while it holds a text", Come::Ucciso, {"--ritardi", "-1"},
        "Voce - il processo della voce è finito (segnale 9): la simulazione prosegue senza voce"},
+      {"ends right after its answer to the first", Come::Finisce, {"--finisce-dopo", "1"},
+       "Voce - il processo della voce è finito (codice 0): la simulazione prosegue senza voce"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -379,6 +383,7 @@ TEST_F(SpeechProcess, AProcessThatIsMissingOrEndsLeavesTheReplaysWithoutVoiceSai
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_EQ(Lines(c.said), 1) << All();
     EXPECT_EQ(Lines("Voce - il processo della voce"), 1) << All();
+    if (c.come == Come::Finisce) EXPECT_EQ(Lines("finta: ultima"), 1) << All();
     EXPECT_LE(Started(), 1) << "a new process was started for the texts after the failure";
     EXPECT_EQ(simulazione::ProcessoVoce(), 0);
   }

@@ -9,6 +9,8 @@
 //   --libera <file>    (the test adds a byte to let one text go)
 //   --muti <n>         the first n answers are MUTO (unspoken), the rest DETTO
 //   --muore-a <n>      ends (code 3) when text n (1 the first) comes, unanswered
+//   --finisce-dopo <n> answers text n, then logs "finta: ultima" in the same
+//                      write and ends at once (code 0)
 //   --sorda            reads nothing more once it holds a text, as a process
 //                      stuck in its engine
 //
@@ -65,7 +67,7 @@ std::string Descrittori() {
 int main(int argc, char** argv) {
   std::vector<long> ritardi{0};
   std::string libera;
-  long muti = 0, muoreA = 0;
+  long muti = 0, muoreA = 0, finisceDopo = 0;
   bool sorda = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -90,6 +92,9 @@ int main(int argc, char** argv) {
     } else if (a == "--muore-a") {
       muoreA = std::atol(v);
       ++i;
+    } else if (a == "--finisce-dopo") {
+      finisceDopo = std::atol(v);
+      ++i;
     } else if (a == "--sorda") {
       sorda = true;
     }
@@ -111,7 +116,12 @@ int main(int argc, char** argv) {
         if (pronto) ++liberati;
       }
       if (pronto) {
-        Manda(risposte++ < muti ? "MUTO" : "DETTO");
+        const std::string risposta = risposte++ < muti ? "MUTO" : "DETTO";
+        if (risposte == finisceDopo) {
+          Manda(risposta + "\nLOG finta: ultima");
+          std::_Exit(0);
+        }
+        Manda(risposta);
         inCorso = false;
       }
     }
