@@ -72,6 +72,11 @@ class Servizio {
  private:
   QString Programma() const;
   void Leggi();
+  // What the socket holds, added to letto_; the end when it has come (its
+  // reason, empty for the process's own close).
+  std::optional<QString> Ricevi();
+  // The whole lines read: logged, or answers handed to whose text they end.
+  void Righe();
   void Scrivi();
   // The process ended by itself (or its socket failed): the texts waiting
   // for it go unspoken, and no new process starts until FermaVoce.
@@ -193,12 +198,9 @@ void Servizio::Scrivi() {
   if (scrittura_) scrittura_->setEnabled(!daScrivere_.isEmpty());
 }
 
-void Servizio::Leggi() {
+std::optional<QString> Servizio::Ricevi() {
   char buf[4096];
-  // (The process's end may come in the same read as its last lines: those
-  // are taken first, its end after them.)
-  std::optional<QString> finito;
-  for (;;) {
+  while (fd_ >= 0) {
     const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
       letto_.append(buf, n);
@@ -206,9 +208,12 @@ void Servizio::Leggi() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    finito = n == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    break;
+    return n == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
   }
+  return std::nullopt;
+}
+
+void Servizio::Righe() {
   qsizetype fine;
   while (fd_ >= 0 && (fine = letto_.indexOf('\n')) >= 0) {
     const QByteArray riga = letto_.left(fine);
@@ -221,10 +226,20 @@ void Servizio::Leggi() {
       if (chi) chi->Risposta(riga == protocollo::kDetto);
     }
   }
+}
+
+void Servizio::Leggi() {
+  const auto finito = Ricevi();
+  Righe();
   if (finito && fd_ >= 0) Terminato(*finito);
 }
 
 void Servizio::Terminato(const QString& come) {
+  // What the process wrote before its end (a last answer, a last log line)
+  // is taken first, whichever side found the end.
+  Ricevi();
+  Righe();
+  if (fd_ < 0) return;  // ended meanwhile, and said
   const pid_t pid = pid_;
   Chiudi();
   spento_ = true;

@@ -383,7 +383,9 @@ TEST_F(SpeechProcess, AProcessThatIsMissingOrEndsLeavesTheReplaysWithoutVoiceSai
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_EQ(Lines(c.said), 1) << All();
     EXPECT_EQ(Lines("Voce - il processo della voce"), 1) << All();
-    if (c.come == Come::Finisce) EXPECT_EQ(Lines("finta: ultima"), 1) << All();
+    if (c.come == Come::Finisce) {
+      EXPECT_EQ(Lines("finta: ultima"), 1) << All();
+    }
     EXPECT_LE(Started(), 1) << "a new process was started for the texts after the failure";
     EXPECT_EQ(simulazione::ProcessoVoce(), 0);
   }
