@@ -4796,6 +4796,13 @@ TEST_F(DownloadWindow, AKillNeverLeavesADrawFromAPageNotWholeWithoutItsMark) {
     st.marked = marks->contains({2026, 152});
     return st;
   };
+  // (Asked every 2 ms while a child runs: one count, not the draws.)
+  auto storedDraws = [&] {
+    DbSQLite db(archive);
+    EXPECT_TRUE(db.Connect());
+    auto rs = db.SQLSelect(QStringLiteral("select count(*) from ES01_ESTRAZIONI"));
+    return rs ? int(rs->Field(0, 0).IntegerValue()) : -1;
+  };
   auto expectSound = [&](const Stato& st) {
     EXPECT_EQ(st.marked, st.has152 && st.empty152) << st.stored << " draws";
     EXPECT_EQ(TotaliCheNonContano(archive), QStringList());
@@ -4808,7 +4815,7 @@ TEST_F(DownloadWindow, AKillNeverLeavesADrawFromAPageNotWholeWithoutItsMark) {
   });
   for (const int killAt : {at152 - 1, at152, at152 + 5}) {
     SCOPED_TRACE(killAt);
-    const auto [status, code] = RunChild(archive, -1, 0, [&] { return stato().stored >= killAt; });
+    const auto [status, code] = RunChild(archive, -1, 0, [&] { return storedDraws() >= killAt; });
     EXPECT_EQ(status, QProcess::CrashExit);
     expectSound(stato());
   }
